@@ -1,0 +1,163 @@
+// The gesture recognizer and the life of its keyboard tap.
+#include "Sources/KeyboardMonitor/KeyboardMonitor.h"
+
+#include "platform/Log.h"
+
+using platform::TapResult;
+namespace event = platform::event;
+
+KeyboardMonitor::KeyboardMonitor(platform::MainQueue& mainQueue, platform::Keyboard& keyboard)
+    : mainQueue_(mainQueue), keyboard_(keyboard)
+{
+}
+
+KeyboardMonitor::~KeyboardMonitor()
+{
+    // The tap must not call into a monitor that is going away.
+    if (eventTap_)
+        eventTap_->setEnabled(false);
+}
+
+void KeyboardMonitor::setActiveModifier(ModifierKey key)
+{
+    activeModifier_ = key;
+    if (eventTap_)
+        eventTap_->setTrigger(triggerKeys());
+}
+
+platform::TriggerKeys KeyboardMonitor::triggerKeys() const
+{
+    return {modifierkey::flagMask(activeModifier_), modifierkey::leftKeyCode(activeModifier_),
+            modifierkey::rightKeyCode(activeModifier_)};
+}
+
+void KeyboardMonitor::start()
+{
+    if (isEnabled.get())
+        return;
+    if (!keyboard_.isProcessTrusted(true))
+        platform::logLine("[Quorvex] Accessibility not trusted \u2013 tap may fail");
+
+    auto self = liveness_.weak(this);
+    auto tap = keyboard_.createEventTap(triggerKeys(), [self](std::uint32_t type, const platform::KeyEvent& e) {
+        // A stray delivery after the monitor is gone passes untouched.
+        auto* monitor = self.lock();
+        if (!monitor)
+            return TapResult::pass;
+        return monitor->tapCallback(type, e);
+    });
+    if (!tap) {
+        platform::logLine("[Quorvex] Failed to create event tap \u2013 accessibility permission missing or needs re-grant");
+        return;
+    }
+    eventTap_ = std::move(tap);
+    runLoopSource_ = eventTap_->createSource();
+    runLoopSource_->addToMainLoop();
+    eventTap_->setEnabled(true);
+    isEnabled = true;
+    platform::logLine("[Quorvex] Event tap active");
+}
+
+void KeyboardMonitor::stop()
+{
+    if (!isEnabled.get())
+        return;
+    if (eventTap_) {
+        eventTap_->setEnabled(false);
+        if (runLoopSource_)
+            runLoopSource_->removeFromMainLoop();
+        runLoopSource_.reset();
+        eventTap_.reset();
+    }
+    isEnabled = false;
+    modifierHeld_ = false;
+    switcherActive_ = false;
+    platform::logLine("[Quorvex] Event tap stopped");
+}
+
+TapResult KeyboardMonitor::tapCallback(std::uint32_t type, const platform::KeyEvent& e)
+{
+    if (type == event::tapDisabledByTimeout || type == event::tapDisabledByUserInput) {
+        reenableTap();
+        return TapResult::pass;
+    }
+    const bool wasActive = switcherActive_;
+    const TapResult result = handleEvent(type, e);
+    if (eventTap_ && switcherActive_ != wasActive)
+        eventTap_->setSessionActive(switcherActive_);
+    return result;
+}
+
+void KeyboardMonitor::reenableTap()
+{
+    auto self = liveness_.weak(this);
+    mainQueue_.async([self] {
+        auto* monitor = self.lock();
+        if (!monitor || !monitor->eventTap_)
+            return;
+        monitor->eventTap_->setEnabled(true);
+        platform::logLine("[Quorvex] Re-enabled event tap after system disabled it");
+    });
+}
+
+void KeyboardMonitor::post(Callback KeyboardMonitor::*callback)
+{
+    // Which callback is decided now; its current value is read when it runs.
+    auto self = liveness_.weak(this);
+    mainQueue_.async([self, callback] {
+        auto* monitor = self.lock();
+        if (!monitor)
+            return;
+        if (auto fn = monitor->*callback)
+            fn();
+    });
+}
+
+TapResult KeyboardMonitor::handleEvent(std::uint32_t type, const platform::KeyEvent& e)
+{
+    const std::uint64_t mask = modifierkey::flagMask(activeModifier_);
+    const bool held = (e.flags & mask) == mask;
+
+    if (type == event::keyDown) {
+        if (e.keyCode == event::keyTab) {
+            if (!held)
+                return TapResult::pass;
+            const bool shift = (e.flags & event::flagShift) != 0;
+            if (switcherActive_) {
+                post(shift ? &KeyboardMonitor::onShiftTabWhileModifier : &KeyboardMonitor::onTabWhileModifier);
+            } else {
+                switcherActive_ = true;
+                modifierHeld_ = true;
+                post(shift ? &KeyboardMonitor::onModifierShiftTab : &KeyboardMonitor::onModifierTab);
+            }
+            return TapResult::consume;
+        }
+        if (e.keyCode == event::keyEscape) {
+            if (!switcherActive_)
+                return TapResult::pass;
+            switcherActive_ = false;
+            modifierHeld_ = false;
+            post(&KeyboardMonitor::onEscape);
+            return TapResult::consume;
+        }
+        return TapResult::pass;
+    }
+
+    if (type == event::flagsChanged) {
+        if (e.keyCode != modifierkey::leftKeyCode(activeModifier_)
+            && e.keyCode != modifierkey::rightKeyCode(activeModifier_))
+            return TapResult::pass;
+        if (held) {
+            modifierHeld_ = true;
+        } else if (modifierHeld_) {
+            modifierHeld_ = false;
+            const bool wasActive = switcherActive_;
+            switcherActive_ = false;
+            if (wasActive)
+                post(&KeyboardMonitor::onModifierRelease);
+        }
+        return TapResult::pass;
+    }
+
+    return TapResult::pass;
+}

@@ -1,0 +1,28 @@
+// The three keys that can trigger the switcher, with everything that differs
+// between them: stored name, glyph, key codes and event flag.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+enum class ModifierKey { option, control, command };
+
+namespace modifierkey {
+
+inline constexpr std::array<ModifierKey, 3> allCases{ModifierKey::option, ModifierKey::control, ModifierKey::command};
+
+// The persisted form and list identity: "Option", "Control", "Command".
+std::string_view rawValue(ModifierKey key);
+inline std::string_view id(ModifierKey key) { return rawValue(key); }
+// One glyph: "⌥", "⌃", "⌘".
+std::string_view symbol(ModifierKey key);
+std::int64_t leftKeyCode(ModifierKey key);
+std::int64_t rightKeyCode(ModifierKey key);
+std::uint64_t flagMask(ModifierKey key);
+
+// Exact, case-sensitive match of a raw value; anything else is none.
+std::optional<ModifierKey> fromRawValue(std::string_view text);
+
+} // namespace modifierkey

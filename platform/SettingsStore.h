@@ -1,0 +1,22 @@
+// The user's per-application key-value store of settings.
+#pragma once
+
+#include "platform/Value.h"
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+
+    // What is stored under `key`, of whatever kind the store holds it in; none
+    // when nothing is stored. A store that keeps text returns text.
+    virtual std::optional<Value> object(const std::string& key) const = 0;
+    // Stores `value`; failures are not reported.
+    virtual void setValue(const std::string& key, const Value& value) = 0;
+};
+
+} // namespace platform

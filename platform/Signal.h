@@ -1,0 +1,78 @@
+// A minimal single-threaded signal: subscribers live as long as their handle.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// Ends a subscription when destroyed or cancelled; movable, not copyable.
+class Subscription {
+public:
+    Subscription() = default;
+    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
+    Subscription& operator=(Subscription&& other) noexcept
+    {
+        if (this != &other) {
+            cancel();
+            cancel_ = std::exchange(other.cancel_, nullptr);
+        }
+        return *this;
+    }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { cancel(); }
+
+    void cancel()
+    {
+        if (auto c = std::exchange(cancel_, nullptr))
+            c();
+    }
+
+private:
+    std::function<void()> cancel_;
+};
+
+template <typename... Args>
+class Signal {
+public:
+    using Slot = std::function<void(const Args&...)>;
+
+    [[nodiscard]] Subscription connect(Slot slot)
+    {
+        const auto id = state_->nextId++;
+        state_->slots.push_back({id, std::make_shared<Slot>(std::move(slot))});
+        std::weak_ptr<State> weak = state_;
+        return Subscription([weak, id] {
+            if (auto state = weak.lock())
+                std::erase_if(state->slots, [id](const Entry& e) { return e.id == id; });
+        });
+    }
+
+    // Slots connected or cancelled during an emission take effect from the next one.
+    void emit(const Args&... args) const
+    {
+        auto slots = state_->slots;
+        for (const auto& entry : slots)
+            (*entry.slot)(args...);
+    }
+
+    bool empty() const { return state_->slots.empty(); }
+
+private:
+    struct Entry {
+        std::uint64_t id;
+        std::shared_ptr<Slot> slot;
+    };
+    struct State {
+        std::vector<Entry> slots;
+        std::uint64_t nextId = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+} // namespace platform

@@ -1,0 +1,24 @@
+// A clock the tests set and advance by hand.
+#pragma once
+
+#include "platform/Clock.h"
+
+namespace sim {
+
+class SimClock : public platform::Clock {
+public:
+    double uptime() const override
+    {
+        ++reads_;
+        return now_;
+    }
+    void set(double seconds) { now_ = seconds; }
+    void advance(double seconds) { now_ += seconds; }
+    int reads() const { return reads_; }
+
+private:
+    double now_ = 1000.0;
+    mutable int reads_ = 0;
+};
+
+} // namespace sim

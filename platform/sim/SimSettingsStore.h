@@ -1,0 +1,32 @@
+// An in-memory settings store that records every write.
+#pragma once
+
+#include "platform/SettingsStore.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+class SimSettingsStore : public platform::SettingsStore {
+public:
+    std::optional<platform::Value> object(const std::string& key) const override
+    {
+        auto it = values.find(key);
+        if (it == values.end())
+            return std::nullopt;
+        return it->second;
+    }
+    void setValue(const std::string& key, const platform::Value& value) override
+    {
+        values[key] = value;
+        writes.emplace_back(key, value);
+    }
+
+    std::map<std::string, platform::Value> values;
+    std::vector<std::pair<std::string, platform::Value>> writes;
+};
+
+} // namespace sim

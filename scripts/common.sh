@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Shared by scripts/run and scripts/test: install what is missing, configure, build.
+set -euo pipefail
+
+QUORVEX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+quorvex_install_packages() {
+    local wanted missing=()
+    wanted=$(grep -v '^\s*#' "$QUORVEX_ROOT/scripts/packages.txt" | grep -v '^\s*$')
+    for pkg in $wanted; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+quorvex_build() {
+    local preset="${1:-default}"
+    shift || true
+    cd "$QUORVEX_ROOT"
+    cmake --preset "$preset" "$@"
+    cmake --build --preset "$preset"
+}

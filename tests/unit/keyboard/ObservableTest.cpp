@@ -1,0 +1,65 @@
+#include "platform/Observable.h"
+#include "platform/WeakRef.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Model : platform::ObservableObject {
+    platform::Published<int> count{*this, 7};
+};
+
+TEST(Observable, AnnouncesBeforeStoringAndReplaysToNewSubscribers)
+{
+    Model m;
+    std::vector<std::string> log;
+    auto w = m.objectWillChange().connect([&] { log.push_back("will:" + std::to_string(m.count.get())); });
+    auto s = m.count.subscribe([&](const int& v) { log.push_back("stream:" + std::to_string(v)); });
+    auto d = m.count.onDidSet([&](const int& v) { log.push_back("did:" + std::to_string(v)); });
+    EXPECT_EQ(log, std::vector<std::string>{"stream:7"}) << "the current value at once";
+
+    m.count = 8;
+    m.count = 8; // no deduplication
+    EXPECT_EQ(log, (std::vector<std::string>{"stream:7", "will:7", "stream:8", "did:8", "will:8", "stream:8",
+                                             "did:8"}));
+}
+
+TEST(Observable, CancelledSubscriptionsHearNothing)
+{
+    Model m;
+    int heard = 0;
+    {
+        auto s = m.count.subscribe([&](const int&) { ++heard; });
+        auto w = m.objectWillChange().connect([&] { ++heard; });
+    }
+    m.count = 1;
+    EXPECT_EQ(heard, 1) << "only the replay";
+
+    platform::Subscription moved;
+    {
+        auto s = m.count.subscribe([&](const int&) { ++heard; });
+        moved = std::move(s);
+    }
+    m.count = 2;
+    EXPECT_EQ(heard, 3);
+    moved.cancel();
+    m.count = 3;
+    EXPECT_EQ(heard, 3);
+}
+
+TEST(WeakRef, ExpiresWithItsOwner)
+{
+    platform::WeakRef<int> ref;
+    int value = 3;
+    {
+        platform::Liveness alive;
+        ref = alive.weak(&value);
+        EXPECT_EQ(ref.lock(), &value);
+    }
+    EXPECT_EQ(ref.lock(), nullptr);
+}
+
+} // namespace
