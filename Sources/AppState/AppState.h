@@ -1,0 +1,57 @@
+// The one coordinator: a switching session from the keyboard callbacks to
+// the window catalogue and the panel, plus the settings and permissions.
+#pragma once
+
+#include "Sources/AppState/PanelController.h"
+#include "Sources/KeyboardMonitor/KeyboardMonitor.h"
+#include "Sources/WindowManager/WindowManager.h"
+#include "platform/Desktop.h"
+#include "platform/Observable.h"
+#include "platform/WeakRef.h"
+
+#include <memory>
+
+class AppState : public platform::ObservableObject {
+public:
+    explicit AppState(const platform::Desktop& desktop);
+
+    platform::Published<bool> isSwitcherVisible{*this, false};
+    platform::Published<bool> hasAccessibilityPermission{*this, false};
+    platform::Published<bool> hasScreenCapturePermission{*this, false};
+
+    // Persisted: every assignment writes through, also of the same value.
+    bool includeOtherSpaces() const { return includeOtherSpaces_.get(); }
+    bool includeOtherScreens() const { return includeOtherScreens_.get(); }
+    ModifierKey modifierKey() const { return modifierKey_.get(); }
+    void setIncludeOtherSpaces(bool value);
+    void setIncludeOtherScreens(bool value);
+    void setModifierKey(ModifierKey value);
+    platform::Published<bool>& includeOtherSpacesProperty() { return includeOtherSpaces_; }
+    platform::Published<bool>& includeOtherScreensProperty() { return includeOtherScreens_; }
+    platform::Published<ModifierKey>& modifierKeyProperty() { return modifierKey_; }
+
+    WindowManager& windowManager() { return windowManager_; }
+    KeyboardMonitor& keyboardMonitor() { return keyboardMonitor_; }
+
+    // Held without ownership; a destroyed controller is simply skipped.
+    std::weak_ptr<PanelController> panelController;
+
+    void checkPermissions();
+    void requestPermissions();
+    void showSwitcher(bool selectPrevious);
+    void hideSwitcher();
+    void confirmSelection();
+    void startMonitoring();
+    void stopMonitoring();
+
+private:
+    void setupKeyboardCallbacks();
+
+    platform::Desktop desktop_;
+    platform::Published<bool> includeOtherSpaces_{*this, true};
+    platform::Published<bool> includeOtherScreens_{*this, true};
+    platform::Published<ModifierKey> modifierKey_{*this, ModifierKey::command};
+    WindowManager windowManager_;
+    KeyboardMonitor keyboardMonitor_;
+    platform::Liveness liveness_;
+};

@@ -1,0 +1,69 @@
+// The window catalogue: the switchable windows in switcher order, the
+// highlighted one, their thumbnails, and raising the chosen window.
+#pragma once
+
+#include "Sources/WindowManager/WindowInfo.h"
+#include "platform/Desktop.h"
+#include "platform/Observable.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class WindowManager : public platform::ObservableObject {
+public:
+    explicit WindowManager(const platform::Desktop& desktop);
+
+    platform::Published<std::vector<WindowInfo>> windows{*this, {}};
+    platform::Published<std::int64_t> selectedIndex{*this, 0};
+
+    static constexpr std::array<const char*, 6> excludedApps{
+        "Quorvex", "Dock", "Window Server", "SystemUIServer", "Control Center", "Notification Center"};
+    static constexpr double cacheTTL = 4.0;
+
+    struct CachedThumb {
+        platform::ImageRef image;
+        platform::Rect bounds;
+        double capturedAt = 0;
+    };
+    const std::unordered_map<std::uint32_t, CachedThumb>& thumbCache() const { return thumbCache_; }
+
+    void refreshWindows(bool includeOtherSpaces = true, bool includeOtherScreens = true);
+
+    void selectNext();
+    void selectPrevious();
+    void activateSelectedWindow();
+    void activateWindow(const WindowInfo& window);
+    platform::ImageRef getAppIcon(const WindowInfo& window);
+
+private:
+    struct WindowCandidate {
+        std::uint32_t windowID = 0;
+        std::int32_t ownerPID = 0;
+        std::string ownerName;
+        std::string windowName;
+        platform::Rect bounds;
+        bool isOnScreen = false;
+    };
+    struct FilterState {
+        std::unordered_set<std::uint32_t> seenWindowIDs;
+        std::unordered_set<std::string> seenTitleKeys;
+        std::unordered_set<std::int32_t> listedOwnerPIDs;
+        std::unordered_map<std::int32_t, bool> regularAppCache;
+    };
+
+    void collectCandidates(const platform::Value& windowList, FilterState& state,
+                           std::vector<WindowCandidate>& candidates, bool includeOtherScreens,
+                           const std::optional<platform::Rect>& mainScreenFrame);
+    platform::ImageRef thumbnailFor(std::uint32_t windowID, const platform::Rect& bounds, double now);
+    platform::ImageRef generateThumbnail(std::uint32_t windowID, const platform::Rect& bounds);
+    platform::AXElementRef findMatchingAXWindow(const std::vector<platform::AXElementRef>& elements,
+                                                const WindowInfo& window);
+
+    platform::Desktop desktop_;
+    std::unordered_map<std::uint32_t, CachedThumb> thumbCache_;
+};
