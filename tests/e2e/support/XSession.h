@@ -1,0 +1,106 @@
+// A private X desktop for one end-to-end test: Xvfb on a free display,
+// openbox, a temporary HOME, child processes that die with the test, and an
+// XCB connection to drive the keyboard (XTEST) and read what happened.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A child process; killed (SIGTERM, then SIGKILL) when destroyed.
+class Process {
+public:
+    Process() = default;
+    Process(pid_t pid, std::string outputPath) : pid_(pid), outputPath_(std::move(outputPath)) {}
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    ~Process();
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // Everything the process wrote to stdout and stderr so far.
+    std::string output() const;
+    void kill(int signal);
+    // Exit status, or none if it did not end within `timeout`.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+
+private:
+    pid_t pid_ = -1;
+    std::string outputPath_;
+    std::optional<int> status_;
+};
+
+struct SessionOptions {
+    int width = 1280;
+    int height = 800;
+    bool windowManager = true;
+    // Appended to openbox's rc.xml keyboard section, e.g. extra bindings.
+    std::string openboxKeybinds;
+};
+
+class XSession {
+public:
+    explicit XSession(SessionOptions options = {});
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    const std::string& display() const { return display_; }
+    const std::string& home() const { return home_; }
+    xcb_connection_t* connection() const { return conn_; }
+    xcb_window_t root() const { return root_; }
+
+    // Starts a program on this display with the session's HOME.
+    Process spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
+
+    // Polls until `done` holds or `timeout` passes.
+    static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    // XTEST keyboard, by keysym name ("Super_L", "Tab", "Escape", "a").
+    void keyDown(const std::string& keysym);
+    void keyUp(const std::string& keysym);
+    void tap(const std::string& keysym);
+    xcb_keycode_t keycode(const std::string& keysym);
+    void sync();
+    void click(int x, int y);
+
+    // EWMH and ICCCM reads.
+    xcb_window_t activeWindow();
+    std::vector<xcb_window_t> clientListStacking();
+    std::vector<xcb_window_t> clientList();
+    std::string wmClass(xcb_window_t window);   // the class part
+    std::string wmName(xcb_window_t window);    // _NET_WM_NAME or WM_NAME
+    std::optional<std::uint32_t> cardinal(xcb_window_t window, const std::string& property);
+    std::vector<std::uint32_t> atomList(xcb_window_t window, const std::string& property);
+    xcb_atom_t atom(const std::string& name);
+    xcb_window_t focusedWindow();
+    // The managed client whose WM_CLASS class is `cls` and title `title` (empty: any).
+    std::optional<xcb_window_t> findClient(const std::string& cls, const std::string& title = {});
+    // Client messages to the window manager.
+    void setCurrentDesktop(std::uint32_t desktop);
+    void moveToDesktop(xcb_window_t window, std::uint32_t desktop);
+    void minimize(xcb_window_t window);
+    void activate(xcb_window_t window);
+    // Whether another client can take the keyboard right now.
+    bool keyboardGrabbable();
+    // Screenshot of the root window as PNG (ImageMagick's import).
+    bool screenshot(const std::string& path);
+
+private:
+    SessionOptions options_;
+    std::string home_;
+    std::string display_;
+    Process xvfb_;
+    Process wm_;
+    xcb_connection_t* conn_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+} // namespace e2e
