@@ -8,6 +8,10 @@
 
 #include <utility>
 
+// Qt's keyword macros would rewrite these member names when Qt is included first.
+#pragma push_macro("emit")
+#undef emit
+
 namespace platform {
 
 class ObservableObject {
@@ -71,3 +75,5 @@ private:
 };
 
 } // namespace platform
+
+#pragma pop_macro("emit")

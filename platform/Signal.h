@@ -7,6 +7,12 @@
 #include <utility>
 #include <vector>
 
+// Qt's keyword macros would rewrite these member names when Qt is included first.
+#pragma push_macro("emit")
+#undef emit
+#pragma push_macro("slots")
+#undef slots
+
 namespace platform {
 
 // Ends a subscription when destroyed or cancelled; movable, not copyable.
@@ -76,3 +82,6 @@ private:
 };
 
 } // namespace platform
+
+#pragma pop_macro("slots")
+#pragma pop_macro("emit")

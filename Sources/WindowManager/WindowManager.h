@@ -56,9 +56,11 @@ private:
         std::unordered_map<std::int32_t, bool> regularAppCache;
     };
 
-    void collectCandidates(const platform::Value& windowList, FilterState& state,
+    // `entries` is a pass's window list already known to hold only dictionaries.
+    void collectCandidates(const platform::List& entries, FilterState& state,
                            std::vector<WindowCandidate>& candidates, bool includeOtherScreens,
                            const std::optional<platform::Rect>& mainScreenFrame);
+    bool isRegularApplication(std::int32_t pid, FilterState& state);
     platform::ImageRef thumbnailFor(std::uint32_t windowID, const platform::Rect& bounds, double now);
     platform::ImageRef generateThumbnail(std::uint32_t windowID, const platform::Rect& bounds);
     platform::AXElementRef findMatchingAXWindow(const std::vector<platform::AXElementRef>& elements,

@@ -1,0 +1,68 @@
+// Building the catalogue's window list: both passes, thumbnails, publication.
+#include "Sources/WindowManager/WindowManager.h"
+
+#include <algorithm>
+
+WindowManager::WindowManager(const platform::Desktop& desktop) : desktop_(desktop) {}
+
+namespace {
+
+// A pass's result is used only when it is a list made entirely of dictionaries;
+// anything else from the window server contributes nothing.
+const platform::List* listOfDictionaries(const platform::Value& value)
+{
+    const platform::List* list = value.asList();
+    if (!list)
+        return nullptr;
+    const bool allDicts = std::all_of(list->begin(), list->end(),
+                                      [](const platform::Value& entry) { return entry.asDict() != nullptr; });
+    return allDicts ? list : nullptr;
+}
+
+} // namespace
+
+void WindowManager::refreshWindows(bool includeOtherSpaces, bool includeOtherScreens)
+{
+    // The primary display comes first; its frame is what "this screen" means.
+    const std::vector<platform::Rect> screens = desktop_.windowServer.screens();
+    std::optional<platform::Rect> mainScreenFrame;
+    if (!screens.empty())
+        mainScreenFrame = screens.front();
+
+    FilterState state;
+    std::vector<WindowCandidate> candidates;
+
+    // Visible windows first, so they keep the front of the list; the complete
+    // list then only adds what the first pass never saw.
+    const platform::Value onScreen = desktop_.windowServer.copyWindowList(platform::windowlist::onScreenOnly);
+    if (const platform::List* entries = listOfDictionaries(onScreen))
+        collectCandidates(*entries, state, candidates, includeOtherScreens, mainScreenFrame);
+    if (includeOtherSpaces) {
+        const platform::Value all = desktop_.windowServer.copyWindowList(platform::windowlist::all);
+        if (const platform::List* entries = listOfDictionaries(all))
+            collectCandidates(*entries, state, candidates, includeOtherScreens, mainScreenFrame);
+    }
+
+    // One instant for the whole refresh, so every cache decision agrees.
+    const double now = desktop_.clock.uptime();
+
+    std::unordered_set<std::uint32_t> currentWindowIDs;
+    std::vector<WindowInfo> records;
+    records.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const WindowCandidate& c = candidates[i];
+        currentWindowIDs.insert(c.windowID);
+        platform::ImageRef thumbnail = thumbnailFor(c.windowID, c.bounds, now);
+        if (!thumbnail)
+            continue; // its position stays unused: ids may have gaps
+        records.push_back(WindowInfo{static_cast<std::int64_t>(i), c.windowID, c.ownerPID, c.ownerName,
+                                     c.windowName, c.bounds, c.isOnScreen, std::move(thumbnail)});
+    }
+
+    std::erase_if(thumbCache_, [&](const auto& entry) { return !currentWindowIDs.contains(entry.first); });
+
+    const auto count = static_cast<std::int64_t>(records.size());
+    windows = std::move(records);
+    if (selectedIndex.get() >= count)
+        selectedIndex = 0;
+}
