@@ -17,6 +17,10 @@ public:
     virtual std::optional<Value> object(const std::string& key) const = 0;
     // Stores `value`; failures are not reported.
     virtual void setValue(const std::string& key, const Value& value) = 0;
+    // Fills in a value for a key that holds nothing, at start-up. A store
+    // whose file could not be read keeps it in memory only, so that file is
+    // left as it is until a real change is stored.
+    virtual void setDefault(const std::string& key, const Value& value) { setValue(key, value); }
 };
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include "platform/WeakRef.h"
 
 #include <memory>
+#include <vector>
 
 class AppState : public platform::ObservableObject {
 public:
@@ -46,12 +47,18 @@ public:
 
 private:
     void setupKeyboardCallbacks();
+    void installWriteThrough();
 
+    // Declared in the order of construction: the catalogue and the monitor
+    // first, then the settings, loaded straight into their properties so that
+    // loading runs none of the write-through below.
     platform::Desktop desktop_;
-    platform::Published<bool> includeOtherSpaces_{*this, true};
-    platform::Published<bool> includeOtherScreens_{*this, true};
-    platform::Published<ModifierKey> modifierKey_{*this, ModifierKey::command};
     WindowManager windowManager_;
     KeyboardMonitor keyboardMonitor_;
+    platform::Published<bool> includeOtherSpaces_;
+    platform::Published<bool> includeOtherScreens_;
+    platform::Published<ModifierKey> modifierKey_;
+    // Writes every later assignment through, whoever makes it.
+    std::vector<platform::Subscription> writeThrough_;
     platform::Liveness liveness_;
 };
