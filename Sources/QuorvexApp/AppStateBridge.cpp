@@ -1,0 +1,129 @@
+// Mirrors AppState's settings and flags as QML properties and forwards the
+// settings window's actions.
+#include "Sources/QuorvexApp/AppStateBridge.h"
+
+#include "Sources/AppState/AppState.h"
+#include "Sources/QuorvexApp/UsageText.h"
+
+#include <QVariantMap>
+
+namespace {
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+} // namespace
+
+AppStateBridge::AppStateBridge(AppState& appState, QObject* parent) : QObject(parent), appState_(appState)
+{
+    // After the value is stored, so a binding re-reading it sees the new one;
+    // every assignment is announced, also of the same value, so a control
+    // that moved on its own is always pulled back to the state.
+    subscriptions_.push_back(appState_.modifierKeyProperty().onDidSet([this](const ModifierKey&) {
+        Q_EMIT modifierKeyChanged();
+    }));
+    subscriptions_.push_back(appState_.includeOtherSpacesProperty().onDidSet([this](const bool&) {
+        Q_EMIT includeOtherSpacesChanged();
+    }));
+    subscriptions_.push_back(appState_.includeOtherScreensProperty().onDidSet([this](const bool&) {
+        Q_EMIT includeOtherScreensChanged();
+    }));
+    subscriptions_.push_back(appState_.hasAccessibilityPermission.onDidSet([this](const bool&) {
+        Q_EMIT hasAccessibilityPermissionChanged();
+    }));
+    subscriptions_.push_back(appState_.hasScreenCapturePermission.onDidSet([this](const bool&) {
+        Q_EMIT hasScreenCapturePermissionChanged();
+    }));
+    // The monitor's flag is not part of AppState's own notification; the
+    // status row follows it at once anyway.
+    subscriptions_.push_back(appState_.keyboardMonitor().isEnabled.onDidSet([this](const bool&) {
+        Q_EMIT isMonitoringChanged();
+    }));
+}
+
+AppStateBridge::~AppStateBridge() = default;
+
+QString AppStateBridge::modifierKey() const
+{
+    return toQString(modifierkey::rawValue(appState_.modifierKey()));
+}
+
+void AppStateBridge::setModifierKey(const QString& rawValue)
+{
+    if (auto key = modifierkey::fromRawValue(rawValue.toStdString()))
+        appState_.setModifierKey(*key);
+}
+
+QString AppStateBridge::modifierSymbol() const
+{
+    return toQString(modifierkey::symbol(appState_.modifierKey()));
+}
+
+QString AppStateBridge::shortcutCaption() const
+{
+    return usagetext::caption(modifierSymbol());
+}
+
+QStringList AppStateBridge::usageLines() const
+{
+    return usagetext::lines(modifierSymbol());
+}
+
+QVariantList AppStateBridge::segments() const
+{
+    QVariantList list;
+    for (ModifierKey key : modifierkey::allCases) {
+        const QString raw = toQString(modifierkey::rawValue(key));
+        list.append(QVariantMap{{QStringLiteral("key"), raw},
+                                {QStringLiteral("label"), toQString(modifierkey::symbol(key)) + u' ' + raw}});
+    }
+    return list;
+}
+
+bool AppStateBridge::includeOtherSpaces() const
+{
+    return appState_.includeOtherSpaces();
+}
+
+void AppStateBridge::setIncludeOtherSpaces(bool value)
+{
+    appState_.setIncludeOtherSpaces(value);
+}
+
+bool AppStateBridge::includeOtherScreens() const
+{
+    return appState_.includeOtherScreens();
+}
+
+void AppStateBridge::setIncludeOtherScreens(bool value)
+{
+    appState_.setIncludeOtherScreens(value);
+}
+
+bool AppStateBridge::hasAccessibilityPermission() const
+{
+    return appState_.hasAccessibilityPermission.get();
+}
+
+bool AppStateBridge::hasScreenCapturePermission() const
+{
+    return appState_.hasScreenCapturePermission.get();
+}
+
+bool AppStateBridge::isMonitoring() const
+{
+    return appState_.keyboardMonitor().isEnabled.get();
+}
+
+void AppStateBridge::requestPermissions()
+{
+    appState_.requestPermissions();
+}
+
+void AppStateBridge::toggleMonitoring()
+{
+    if (appState_.keyboardMonitor().isEnabled.get())
+        appState_.stopMonitoring();
+    else
+        appState_.startMonitoring();
+}

@@ -1,0 +1,232 @@
+// The settings window's content: shortcut, window options, permissions,
+// usage help and the keyboard monitor's status, all bound to the central state.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvex.Settings
+
+Pane {
+    id: root
+
+    required property AppStateBridge appState
+
+    // The text styles, relative to the desktop's own font.
+    readonly property real bodySize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize : 10
+    readonly property real title2Size: bodySize * 1.4
+    readonly property real headlineSize: bodySize * 1.05
+    readonly property real captionSize: bodySize * 0.85
+    readonly property real calloutSize: bodySize * 0.95
+    readonly property real secondaryOpacity: 0.6
+    readonly property color accentColor: palette.highlight
+
+    padding: 0
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: stays in place while the sections scroll below it.
+        RowLayout {
+            objectName: "header"
+            Layout.fillWidth: true
+            Layout.margins: 20
+            spacing: 14
+
+            TintedIcon {
+                objectName: "headerIcon"
+                source: "icons/rectangle.on.rectangle.svg"
+                tint: root.accentColor
+                Layout.preferredWidth: 44
+                Layout.preferredHeight: 36
+            }
+
+            ColumnLayout {
+                spacing: 2
+                Label {
+                    objectName: "titleLabel"
+                    text: "Quorvex"
+                    font.pointSize: root.title2Size
+                    font.bold: true
+                }
+                Label {
+                    objectName: "versionLabel"
+                    text: "Version 1.0.0"
+                    font.pointSize: root.captionSize
+                    opacity: root.secondaryOpacity
+                }
+            }
+        }
+
+        Divider {}
+
+        Flickable {
+            id: body
+            objectName: "body"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: sections.implicitHeight + 40
+            boundsBehavior: Flickable.StopAtBounds
+
+            ScrollBar.vertical: ScrollBar {
+                objectName: "scrollBar"
+                policy: body.contentHeight > body.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+
+            ColumnLayout {
+                id: sections
+                x: 20
+                y: 20
+                width: body.width - 40
+                spacing: 20
+
+                // Shortcut
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    Label {
+                        text: "Shortcut"
+                        font.pointSize: root.headlineSize
+                        font.bold: true
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label { text: "Modifier key" }
+                        Item { Layout.fillWidth: true }
+                        SegmentedControl {
+                            objectName: "modifierPicker"
+                            Layout.preferredWidth: 260
+                            segments: root.appState.segments
+                            selectedKey: root.appState.modifierKey
+                            accentColor: root.accentColor
+                            onChosen: key => root.appState.modifierKey = key
+                        }
+                    }
+                    Label {
+                        objectName: "shortcutCaption"
+                        text: root.appState.shortcutCaption
+                        textFormat: Text.PlainText
+                        font.pointSize: root.captionSize
+                        opacity: root.secondaryOpacity
+                    }
+                }
+
+                Divider {}
+
+                // Windows
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    Label {
+                        text: "Windows"
+                        font.pointSize: root.headlineSize
+                        font.bold: true
+                    }
+                    // A toggle moves its own handle first; the write-back is
+                    // then announced and the binding takes the state's value.
+                    Switch {
+                        objectName: "otherSpacesToggle"
+                        text: "Include windows from other Spaces"
+                        checked: root.appState.includeOtherSpaces
+                        onToggled: root.appState.includeOtherSpaces = checked
+                    }
+                    Switch {
+                        objectName: "otherScreensToggle"
+                        text: "Include windows from other screens"
+                        checked: root.appState.includeOtherScreens
+                        onToggled: root.appState.includeOtherScreens = checked
+                    }
+                }
+
+                Divider {}
+
+                // Permissions: either Grant button asks for both.
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    Label {
+                        text: "Permissions"
+                        font.pointSize: root.headlineSize
+                        font.bold: true
+                    }
+                    PermissionRow {
+                        objectName: "accessibilityRow"
+                        Layout.fillWidth: true
+                        granted: root.appState.hasAccessibilityPermission
+                        label: "Accessibility"
+                        accentColor: root.accentColor
+                        onGrant: root.appState.requestPermissions()
+                    }
+                    PermissionRow {
+                        objectName: "screenRecordingRow"
+                        Layout.fillWidth: true
+                        granted: root.appState.hasScreenCapturePermission
+                        label: "Screen Recording"
+                        accentColor: root.accentColor
+                        onGrant: root.appState.requestPermissions()
+                    }
+                }
+
+                Divider {}
+
+                // How to Use
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    Label {
+                        text: "How to Use"
+                        font.pointSize: root.headlineSize
+                        font.bold: true
+                    }
+                    Repeater {
+                        model: root.appState.usageLines
+                        Label {
+                            required property int index
+                            required property string modelData
+                            objectName: "usageLine" + (index + 1)
+                            Layout.fillWidth: true
+                            // Built from fixed sentences and the modifier glyph only.
+                            text: modelData
+                            textFormat: Text.StyledText
+                            wrapMode: Text.WordWrap
+                            font.pointSize: root.calloutSize
+                        }
+                    }
+                }
+
+                Divider {}
+
+                // Status of the keyboard monitor.
+                RowLayout {
+                    Layout.fillWidth: true
+
+                    Rectangle {
+                        objectName: "statusDot"
+                        implicitWidth: 8
+                        implicitHeight: 8
+                        radius: 4
+                        color: root.appState.isMonitoring ? "#34c759" : "#ff3b30"
+                    }
+                    Label {
+                        objectName: "statusLabel"
+                        text: root.appState.isMonitoring ? "Active" : "Inactive"
+                        opacity: root.secondaryOpacity
+                    }
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "monitorButton"
+                        text: root.appState.isMonitoring ? "Stop" : "Start"
+                        font.pointSize: root.captionSize
+                        // The monitor's state is read again at the click.
+                        onClicked: root.appState.toggleMonitoring()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,15 @@
+// Builds the "Quorvex Settings" window around a new SettingsView for one AppState.
+#pragma once
+
+#include <memory>
+
+class AppState;
+class QQmlEngine;
+class QQuickWindow;
+
+// A new, hidden window, 420 by 600 and fixed in size, titled and closable,
+// floating above normal windows, centred on the primary screen. Its
+// SettingsView observes `appState`, which must outlive the window. Closing
+// the window only hides it; destroying it ends the view and its bridge.
+// Returns null (with Qt's warning printed) if the QML cannot be loaded.
+std::unique_ptr<QQuickWindow> createSettingsWindow(AppState& appState, QQmlEngine& engine);

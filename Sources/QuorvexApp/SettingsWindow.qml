@@ -1,0 +1,30 @@
+// The "Quorvex Settings" window: fixed size, titled and closable, floating.
+import QtQuick
+import QtQuick.Window
+import Quorvex.Settings
+
+Window {
+    id: window
+
+    required property AppStateBridge appState
+
+    title: "Quorvex Settings"
+    width: 420
+    height: 600
+    minimumWidth: 420
+    maximumWidth: 420
+    minimumHeight: 600
+    maximumHeight: 600
+    // Customized so that only a title and a close button are asked for:
+    // no minimise or maximise, and it stays above normal windows.
+    flags: Qt.Window | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
+           | Qt.WindowStaysOnTopHint
+    color: view.palette.window
+
+    SettingsView {
+        id: view
+        objectName: "settingsView"
+        anchors.fill: parent
+        appState: window.appState
+    }
+}
