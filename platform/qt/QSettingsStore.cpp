@@ -107,7 +107,9 @@ void QSettingsStore::inspectFile()
     if (!QFileInfo::exists(settings_->fileName()))
         return;
     // Sections are parsed on first use; list every key now so that a format
-    // error shows before anything is read.
+    // error shows before anything is read. QSettings shares a parsed file
+    // within a process, so this holds for the first store made on a file,
+    // which is the only one Quorvex makes.
     (void)settings_->allKeys();
     damaged_ = settings_->status() != QSettings::NoError;
 }

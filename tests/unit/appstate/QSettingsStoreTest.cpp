@@ -1,0 +1,180 @@
+// The settings file on disk: where it lives, what a later run reads back
+// from its text, and that a damaged file neither stops start-up nor is lost.
+#include "platform/qt/QSettingsStore.h"
+#include "tests/unit/appstate/SwitcherRig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QFile::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QFile::WriteOnly | QFile::Truncate));
+    file.write(bytes);
+}
+
+// Quorvex's own settings on the simulated desktop, but stored in a real file.
+struct FileRig : SwitcherRig {
+    explicit FileRig(platformqt::QSettingsStore& store)
+        : desktop{sim.mainQueue,   sim.clock,        store,  sim.keyboard, sim.windowServer,
+                  sim.applications, sim.accessibility, sim.permissions}
+    {
+    }
+    AppState& start()
+    {
+        app = std::make_unique<AppState>(desktop);
+        return *app;
+    }
+    platform::Desktop desktop;
+};
+
+} // namespace
+
+class QSettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.isValid());
+        // Never the user's own folder, and a fresh folder for every test even
+        // when one process runs them all (QSettings keeps its paths per process).
+        setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+        file = config.path() + "/Quorvex/Quorvex.conf";
+    }
+
+    QTemporaryDir config;
+    QString file;
+};
+
+TEST_F(QSettingsStoreTest, FirstLaunchWritesBothFlagsToQuorvexConf)
+{
+    platformqt::QSettingsStore store;
+    EXPECT_EQ(store.fileName(), file);
+    FileRig rig(store);
+    AppState& app = rig.start();
+    EXPECT_TRUE(app.includeOtherSpaces());
+    EXPECT_EQ(app.modifierKey(), ModifierKey::command);
+    EXPECT_FALSE(store.isDamaged());
+    EXPECT_EQ(readAll(file), "[General]\nincludeOtherScreens=true\nincludeOtherSpaces=true\n")
+        << "written at once, with no modifier";
+}
+
+// A later run gets every value back as text; the typed readers make the same
+// settings of it.
+TEST_F(QSettingsStoreTest, ChoicesSurviveIntoALaterRun)
+{
+    {
+        platformqt::QSettingsStore store;
+        FileRig rig(store);
+        AppState& app = rig.start();
+        app.setModifierKey(ModifierKey::control);
+        app.setIncludeOtherScreens(false);
+    }
+    // A copy at a path this process never opened reads like a new process.
+    const QString later = config.path() + "/later.conf";
+    ASSERT_TRUE(QFile::copy(file, later));
+    platformqt::QSettingsStore store(later);
+    EXPECT_EQ(store.object("modifierKey")->storage, platform::Value("Control").storage);
+    EXPECT_EQ(store.object("includeOtherScreens")->storage, platform::Value("false").storage);
+
+    FileRig rig(store);
+    AppState& app = rig.start();
+    EXPECT_EQ(app.modifierKey(), ModifierKey::control);
+    EXPECT_EQ(app.keyboardMonitor().activeModifier(), ModifierKey::control);
+    EXPECT_FALSE(app.includeOtherScreens());
+    EXPECT_TRUE(app.includeOtherSpaces());
+}
+
+TEST_F(QSettingsStoreTest, HandEditedTextIsReadByTheDefinedRules)
+{
+    const QByteArray text = "[General]\n"
+                            "includeOtherSpaces=0\n"
+                            "includeOtherScreens=Yes\n"
+                            "modifierKey=Control, Option\n";
+    writeAll(file, text);
+    platformqt::QSettingsStore store;
+    FileRig rig(store);
+    AppState& app = rig.start();
+    EXPECT_FALSE(app.includeOtherSpaces());
+    EXPECT_TRUE(app.includeOtherScreens());
+    EXPECT_EQ(app.modifierKey(), ModifierKey::command) << "unquoted commas make a list, not a modifier";
+    EXPECT_EQ(readAll(file), text) << "nothing written back";
+}
+
+// Unparsable text, a stray line, and a folder where the file should be: the
+// run starts with the defaults and the file stays as it was until the user
+// changes a setting, then holds exactly what the run used.
+TEST_F(QSettingsStoreTest, DamagedFileStartsWithDefaultsAndIsKeptUntilAChange)
+{
+    enum class After { untouched, replaced, stillAFolder };
+    const struct {
+        const char* name;
+        QByteArray content; // empty: a folder takes the file's place
+        bool userChanges;
+        After after;
+    } cases[] = {
+        {"binary", QByteArray("\x01\x02\xff\xfe\x00zz\n", 8), true, After::replaced},
+        {"stray line, no change", "[General]\nmodifierKey=Option\nnot a setting\n", false, After::untouched},
+        {"stray line", "[General]\nmodifierKey=Option\nincludeOtherSpaces=false\nnot a setting\n", true,
+         After::replaced},
+        {"unterminated section", "[General\nincludeOtherSpaces=false\n", true, After::replaced},
+        {"folder", {}, true, After::stillAFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(config.path() + "/Quorvex").removeRecursively();
+        if (c.content.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(file));
+        } else {
+            writeAll(file, c.content);
+        }
+
+        {
+            platformqt::QSettingsStore store;
+            EXPECT_TRUE(store.isDamaged());
+            FileRig rig(store);
+            AppState& app = rig.start();
+            EXPECT_TRUE(app.includeOtherSpaces());
+            EXPECT_TRUE(app.includeOtherScreens());
+            EXPECT_EQ(app.modifierKey(), ModifierKey::command);
+            if (!c.content.isEmpty()) {
+                EXPECT_EQ(readAll(file), c.content) << "untouched at start-up";
+            }
+            if (c.userChanges) {
+                app.setModifierKey(ModifierKey::control);
+                EXPECT_EQ(store.object("modifierKey")->storage, platform::Value("Control").storage);
+                EXPECT_TRUE(store.object("includeOtherSpaces").has_value());
+            }
+        }
+        switch (c.after) {
+        case After::untouched:
+            EXPECT_EQ(readAll(file), c.content) << "untouched after the run";
+            break;
+        case After::replaced:
+            EXPECT_EQ(readAll(file),
+                      "[General]\nincludeOtherScreens=true\nincludeOtherSpaces=true\nmodifierKey=Control\n");
+            break;
+        case After::stillAFolder:
+            EXPECT_TRUE(QFileInfo(file).isDir());
+            break;
+        }
+    }
+}
