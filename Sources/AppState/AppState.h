@@ -37,6 +37,9 @@ public:
     // Held without ownership; a destroyed controller is simply skipped.
     std::weak_ptr<PanelController> panelController;
 
+    // For callbacks that must do nothing once this object is gone.
+    platform::WeakRef<AppState> weakRef() { return liveness_.weak(this); }
+
     void checkPermissions();
     void requestPermissions();
     void showSwitcher(bool selectPrevious);

@@ -1,0 +1,193 @@
+// One card: the picture fitted into its area or the placeholder, the icon and
+// the two text lines, plain text only, and the animated selection look.
+#include "PanelFixture.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQuickItemGrabResult>
+
+namespace {
+
+using paneltest::findItem;
+using paneltest::waitFor;
+
+class WindowCard : public paneltest::PanelFixture {
+protected:
+    // Shows a single card for this window and returns it.
+    QQuickItem* showOne(const WindowInfo& info, platform::ImageRef icon = nullptr)
+    {
+        if (icon)
+            sim.applications.addProcess(info.ownerPID, platform::ActivationPolicy::regular, icon);
+        windowManager().windows = {info};
+        windowManager().selectedIndex = 0;
+        show();
+        return card(0);
+    }
+    QQuickItem* part(QQuickItem* c, const char* name) { return findItem(c, name); }
+    // Positions inside the card before its selection scale.
+    QPointF inCard(QQuickItem* c, const char* name) { return part(c, name)->mapToItem(part(c, "body"), QPointF(0, 0)); }
+    double xInCard(QQuickItem* c, const char* name) { return inCard(c, name).x(); }
+};
+
+TEST_F(WindowCard, PictureFitsTheAreaWithItsAspectKept)
+{
+    struct Case {
+        int width, height;
+        double shownWidth, shownHeight;
+    };
+    const Case cases[] = {
+        {2000, 500, 200, 50},   // shrunk, centred vertically
+        {100, 60, 200, 120},    // enlarged to fill
+        {300, 600, 60, 120},    // tall: centred horizontally
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        QQuickItem* cardItem = showOne(window(0, "App", "Title", c.width, c.height));
+        ASSERT_TRUE(cardItem);
+        QQuickItem* picture = part(cardItem, "picture");
+        ASSERT_TRUE(picture->isVisible());
+        EXPECT_FALSE(part(cardItem, "placeholder")->isVisible());
+        ASSERT_TRUE(waitFor([&] { return picture->property("status").toInt() == 1; })) << "served by the provider";
+        EXPECT_EQ(picture->property("sourceSize").toSize(), QSize(c.width, c.height)) << "the capture itself";
+        EXPECT_DOUBLE_EQ(picture->property("paintedWidth").toDouble(), c.shownWidth);
+        EXPECT_DOUBLE_EQ(picture->property("paintedHeight").toDouble(), c.shownHeight);
+        EXPECT_DOUBLE_EQ(picture->width(), 200);
+        EXPECT_DOUBLE_EQ(picture->height(), 120);
+        EXPECT_EQ(picture->property("fillMode").toInt(), 1) << "PreserveAspectFit, centred by default";
+    }
+}
+
+TEST_F(WindowCard, WithoutAPictureTheGreyPlaceholderShowsTheWindowSymbol)
+{
+    QQuickItem* cardItem = showOne(window(0, "App", "Title", 0, 0));
+    ASSERT_TRUE(cardItem);
+    EXPECT_FALSE(part(cardItem, "picture")->isVisible());
+    QQuickItem* placeholder = part(cardItem, "placeholder");
+    ASSERT_TRUE(placeholder->isVisible());
+    EXPECT_DOUBLE_EQ(placeholder->width(), 200);
+    EXPECT_DOUBLE_EQ(placeholder->height(), 120);
+    EXPECT_DOUBLE_EQ(placeholder->property("radius").toDouble(), 8);
+    ASSERT_EQ(placeholder->childItems().size(), 1);
+    QQuickItem* symbol = placeholder->childItems().front();
+    EXPECT_EQ(symbol->property("source").toUrl(), QUrl("qrc:/symbols/macwindow.svg"));
+    EXPECT_EQ(symbol->property("status").toInt(), 1) << "the symbol loads";
+}
+
+TEST_F(WindowCard, LabelRowStartsAtTheInsetAndStretchesTheIcon)
+{
+    QQuickItem* noIcon = showOne(window(0, "App", "Title"));
+    ASSERT_TRUE(noIcon);
+    EXPECT_FALSE(part(noIcon, "appIcon")->isVisible());
+    EXPECT_DOUBLE_EQ(xInCard(noIcon, "title"), 8);
+    EXPECT_DOUBLE_EQ(xInCard(noIcon, "subtitle"), 8);
+
+    // A wide icon still takes exactly 20 x 20, and the texts move past it.
+    QQuickItem* withIcon = showOne(window(1, "App", "Title"), sim::makePicture(30, 10));
+    ASSERT_TRUE(withIcon);
+    QQuickItem* icon = part(withIcon, "appIcon");
+    ASSERT_TRUE(icon->isVisible());
+    EXPECT_DOUBLE_EQ(icon->width(), 20);
+    EXPECT_DOUBLE_EQ(icon->height(), 20);
+    EXPECT_EQ(icon->property("fillMode").toInt(), 0) << "Stretch";
+    EXPECT_DOUBLE_EQ(xInCard(withIcon, "appIcon"), 8);
+    EXPECT_DOUBLE_EQ(xInCard(withIcon, "title"), 36);
+}
+
+TEST_F(WindowCard, TextLinesFollowTheTitle)
+{
+    QQuickItem* untitled = showOne(window(0, "Files", ""));
+    ASSERT_TRUE(untitled);
+    QQuickItem* title = part(untitled, "title");
+    EXPECT_FALSE(part(untitled, "subtitle")->isVisible()) << "no second line for an empty title";
+    EXPECT_DOUBLE_EQ(title->parentItem()->height(), title->height()) << "one line only";
+    EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), 12);
+    EXPECT_EQ(title->property("font").value<QFont>().weight(), QFont::DemiBold);
+
+    QQuickItem* titled = showOne(window(0, "Files", "Documents"));
+    QQuickItem* subtitle = part(titled, "subtitle");
+    ASSERT_TRUE(subtitle->isVisible());
+    EXPECT_EQ(subtitle->property("font").value<QFont>().pixelSize(), 10);
+    EXPECT_DOUBLE_EQ(inCard(titled, "subtitle").y(), inCard(titled, "title").y() + part(titled, "title")->height() + 2);
+
+    // Too long for one line: cut at the end with an ellipsis, still one line.
+    QQuickItem* longOne = showOne(window(0, std::string(80, 'W'), std::string(200, 'x')));
+    for (const char* name : {"title", "subtitle"}) {
+        QQuickItem* text = part(longOne, name);
+        EXPECT_TRUE(text->property("truncated").toBool()) << name;
+        EXPECT_EQ(text->property("lineCount").toInt(), 1) << name;
+        EXPECT_LE(xInCard(longOne, name) + text->width(), 220 - 8) << name;
+    }
+}
+
+TEST_F(WindowCard, NamesAndTitlesAreShownAsTheCharactersTheyAre)
+{
+    const std::string markup = "<b>x</b><img src=\"file:///etc/hostname\">";
+    QQuickItem* cardItem = showOne(window(0, "<b>x</b>", markup));
+    ASSERT_TRUE(cardItem);
+    for (const char* name : {"title", "subtitle"}) {
+        QQuickItem* text = part(cardItem, name);
+        EXPECT_EQ(text->property("textFormat").toInt(), 0) << name << ": PlainText";
+    }
+    QQuickItem* title = part(cardItem, "title");
+    EXPECT_EQ(title->property("text").toString(), "<b>x</b>");
+    // Laid out as eight characters, not as one bold x.
+    const QFontMetricsF metrics(title->property("font").value<QFont>());
+    EXPECT_NEAR(title->property("contentWidth").toDouble(), metrics.horizontalAdvance("<b>x</b>"), 1.0);
+    QQuickItem* subtitle = part(cardItem, "subtitle");
+    EXPECT_EQ(subtitle->property("text").toString(), QString::fromStdString(markup));
+    EXPECT_TRUE(subtitle->property("truncated").toBool()) << "the literal text is longer than the line";
+}
+
+TEST_F(WindowCard, SelectionAnimatesFillOutlineAndScaleTogether)
+{
+    setWindows(2);
+    windowManager().selectedIndex = 0;
+    ASSERT_TRUE(show());
+    QQuickItem* c = card(1);
+    QQuickItem* body = part(c, "body");
+    QQuickItem* fill = part(c, "fill");
+    QQuickItem* outline = part(c, "outline");
+    const QColor accent = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    auto fillColor = [&] { return fill->property("color").value<QColor>(); };
+    auto outlineColor = [&] { return outline->property("border").value<QObject*>()->property("color").value<QColor>(); };
+
+    EXPECT_DOUBLE_EQ(body->scale(), 1.0);
+    EXPECT_NEAR(fillColor().alphaF(), 0.05, 0.01);
+    EXPECT_EQ(fillColor().rgb(), QColor(Qt::white).rgb());
+    EXPECT_EQ(outlineColor().alpha(), 0);
+    EXPECT_DOUBLE_EQ(outline->property("border").value<QObject*>()->property("width").toDouble(), 3);
+
+    windowManager().selectedIndex = 1;
+    EXPECT_DOUBLE_EQ(body->scale(), 1.0) << "animated, not switched";
+    ASSERT_TRUE(waitFor([&] { return body->scale() == 1.02; }));
+    ASSERT_TRUE(waitFor([&] { return outlineColor() == accent; }));
+    EXPECT_EQ(fillColor().rgb(), accent.rgb());
+    EXPECT_NEAR(fillColor().alphaF(), 0.3, 0.01);
+    EXPECT_DOUBLE_EQ(c->width(), 220) << "scaling leaves the card's place in the row alone";
+
+    windowManager().selectedIndex = 0;
+    ASSERT_TRUE(waitFor([&] { return body->scale() == 1.0 && outlineColor().alpha() == 0; }));
+    EXPECT_NEAR(fillColor().alphaF(), 0.05, 0.01);
+}
+
+TEST_F(WindowCard, RenderedPictureHasRoundedCorners)
+{
+    QQuickItem* cardItem = showOne(window(0, "App", "Title", 100, 60));
+    ASSERT_TRUE(cardItem);
+    QQuickItem* area = part(cardItem, "pictureArea");
+    auto grab = area->grabToImage();
+    ASSERT_TRUE(grab);
+    bool ready = false;
+    QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
+    ASSERT_TRUE(waitFor([&] { return ready; }));
+    const QImage image = grab->image().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(200, 120));
+    const QColor picture(0x33, 0x66, 0xaa);
+    EXPECT_EQ(image.pixelColor(100, 60).rgb(), picture.rgb());
+    EXPECT_EQ(image.pixelColor(0, 60).rgb(), picture.rgb());
+    EXPECT_NE(image.pixelColor(0, 0).rgb(), picture.rgb()) << "the corner is cut";
+    EXPECT_NE(image.pixelColor(199, 119).rgb(), picture.rgb());
+}
+
+} // namespace
