@@ -7,11 +7,13 @@
 #include "Sources/SwitcherPanel/SwitcherModel.h"
 
 #include <QEasingCurve>
+#include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSurfaceFormat>
 #include <QtDebug>
 
@@ -77,7 +79,14 @@ void SwitcherPanelController::showPanel(AppState& appState)
     if (!mainScreen)
         return;
     const platform::Rect content = panelgeometry::contentRect(*mainScreen);
-    const QRect geometry = panelgeometry::toGlobal(content, windowServer_.screens(), *mainScreen);
+    const std::vector<platform::Rect> screens = windowServer_.screens();
+    QList<QRect> qtScreens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        qtScreens.append(screen->geometry());
+    // Screen frames count from the primary monitor, which need not sit at the
+    // root's origin; when Qt's screens do not tell where it is, assume it does.
+    const QPoint origin = panelgeometry::primaryOrigin(screens, qtScreens).value_or(QPoint());
+    const QRect geometry = panelgeometry::toGlobal(content, screens, *mainScreen, origin);
 
     const platform::WeakRef<AppState> weakState = appState.weakRef();
     platform::MainQueue& mainQueue = mainQueue_;

@@ -42,38 +42,59 @@ TEST(PanelGeometry, ContentRectFromTheMainScreenFrame)
 
 struct LayoutCase {
     const char* name;
-    std::vector<platform::Rect> screens;  // bottom-left origin, primary first
+    std::vector<QRect> monitors;  // root coordinates, primary first
     std::size_t main;
-    QRect expected;                       // worked out in X root coordinates
+    QRect expected;               // worked out in root coordinates
 };
 
-// Screen frames here are what the X backend reports for monitors whose root
-// rectangles are given in the comments: y_screen = primaryHeight - (y_root + h).
+// The screen frames as the X backend reports them: relative to the primary
+// monitor's bottom-left, y upward.
+std::vector<platform::Rect> screenFrames(const std::vector<QRect>& monitors)
+{
+    const QRect p = monitors.front();
+    std::vector<platform::Rect> frames;
+    for (const QRect& m : monitors)
+        frames.push_back({double(m.x() - p.x()), double(p.height() - (m.y() - p.y()) - m.height()),
+                          double(m.width()), double(m.height())});
+    return frames;
+}
+
 TEST(PanelGeometry, LandsCentredOnTheMainMonitorInRootCoordinates)
 {
     const LayoutCase cases[] = {
-        // root (0,0,1440,900): centre y 450, panel centre 350, top 240.
+        // centre (720, 450): panel centre y 350, top 240.
         {"single monitor", {{0, 0, 1440, 900}}, 0, QRect(144, 240, 1152, 220)},
-        // main root (-1920,0,1920,1080) beside the primary.
-        {"left of the primary", {{0, 0, 1920, 1080}, {-1920, 0, 1920, 1080}}, 1,
-         QRect(-1560, 330, 1200, 220)},
-        // main root (0,-1200,1920,1200): centre -600, panel centre -700.
-        {"above the primary", {{0, 0, 1920, 1080}, {0, 1080, 1920, 1200}}, 1, QRect(360, -810, 1200, 220)},
-        // main root (0,900,1920,1080), primary 900 high: centre 1440, panel centre 1340.
-        {"below a shorter primary", {{0, 0, 1440, 900}, {0, -1080, 1920, 1080}}, 1,
-         QRect(360, 1230, 1200, 220)},
-        // primary root (1920,0,1920,1080); main root (0,0,1280,1440): centre 720, panel 620.
-        {"taller monitor left of the primary", {{1920, 0, 1920, 1080}, {0, -360, 1280, 1440}}, 1,
-         QRect(128, 510, 1024, 220)},
-        {"on the primary when it is not at the root origin", {{1920, 0, 1920, 1080}, {0, -360, 1280, 1440}}, 0,
+        // the primary on the right, the main one left of it at the root's origin.
+        {"left of the primary", {{1920, 0, 1920, 1080}, {0, 0, 1920, 1080}}, 1, QRect(360, 330, 1200, 220)},
+        {"on a primary away from the root origin", {{1920, 0, 1920, 1080}, {0, 0, 1920, 1080}}, 0,
          QRect(2280, 330, 1200, 220)},
+        // centre y 600 of a monitor above the primary: panel centre 500.
+        {"above the primary", {{0, 1200, 1920, 1080}, {0, 0, 1920, 1200}}, 1, QRect(360, 390, 1200, 220)},
+        // centre y 1440 below a 900 high primary: panel centre 1340.
+        {"below a shorter primary", {{0, 0, 1440, 900}, {0, 900, 1920, 1080}}, 1, QRect(360, 1230, 1200, 220)},
+        // centre (640, 720) of a taller monitor left of the primary.
+        {"taller monitor left of the primary", {{1280, 0, 1920, 1080}, {0, 0, 1280, 1440}}, 1,
+         QRect(128, 510, 1024, 220)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const platform::Rect main = c.screens[c.main];
-        const QRect got = panelgeometry::toGlobal(panelgeometry::contentRect(main), c.screens, main);
+        const auto frames = screenFrames(c.monitors);
+        QList<QRect> qtScreens(c.monitors.rbegin(), c.monitors.rend());  // Qt's order is its own
+        const auto origin = panelgeometry::primaryOrigin(frames, qtScreens);
+        ASSERT_TRUE(origin);
+        EXPECT_EQ(*origin, c.monitors.front().topLeft());
+        const QRect got = panelgeometry::toGlobal(panelgeometry::contentRect(frames[c.main]), frames, frames[c.main],
+                                                  *origin);
         EXPECT_EQ(got, c.expected);
     }
+}
+
+TEST(PanelGeometry, PrimaryOriginOnlyWhenEveryScreenFits)
+{
+    const auto frames = screenFrames({{1920, 0, 1920, 1080}, {0, 0, 1920, 1080}});
+    EXPECT_FALSE(panelgeometry::primaryOrigin(frames, {QRect(0, 0, 1920, 1080)}));
+    EXPECT_FALSE(panelgeometry::primaryOrigin(frames, {QRect(0, 0, 800, 600)}));
+    EXPECT_FALSE(panelgeometry::primaryOrigin({}, {QRect(0, 0, 800, 600)}));
 }
 
 TEST(PanelGeometry, WithoutAScreenListTheMainScreenIsTheReference)
