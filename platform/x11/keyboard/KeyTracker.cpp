@@ -1,0 +1,72 @@
+// The pressed-key set and the one-copy-per-event rule of the X11 tap.
+#include "platform/x11/keyboard/KeyTracker.h"
+
+#include <algorithm>
+
+namespace platformx11::kbd {
+
+namespace {
+constexpr std::size_t recentLimit = 16;
+}
+
+void KeyTracker::seed(const std::uint8_t* keys)
+{
+    down_.reset();
+    for (std::size_t k = 0; k < 256; ++k) {
+        if (keys[k / 8] & (1u << (k % 8)))
+            down_.set(k);
+    }
+}
+
+bool KeyTracker::isEcho(xcb_keycode_t keycode, bool press, xcb_timestamp_t time, Path path)
+{
+    // Both copies of one event carry the server's time stamp of that event;
+    // two distinct changes of one key never share key, direction and
+    // millisecond while arriving by different paths.
+    auto it = std::find_if(recent_.begin(), recent_.end(), [&](const Seen& s) {
+        return s.keycode == keycode && s.press == press && s.time == time && s.path != path;
+    });
+    if (it == recent_.end())
+        return false;
+    recent_.erase(it);
+    return true;
+}
+
+std::optional<KeyTracker::Output> KeyTracker::feed(const KeyMap& map, xcb_keycode_t keycode, bool press,
+                                                   xcb_timestamp_t time, Path path)
+{
+    if (isEcho(keycode, press, time, path))
+        return std::nullopt;
+    recent_.push_back({keycode, press, time, path});
+    if (recent_.size() > recentLimit)
+        recent_.pop_front();
+
+    const KeyMap::Key& key = map.key(keycode);
+    const bool wasDown = down_.test(keycode);
+    if (!press && !wasDown)
+        return std::nullopt;
+    if (press && wasDown && key.modifier)
+        return std::nullopt;
+    down_.set(keycode, press);
+
+    Output out;
+    out.event.keyCode = key.code;
+    out.event.flags = flags(map);
+    if (key.modifier)
+        out.type = platform::event::flagsChanged;
+    else
+        out.type = press ? platform::event::keyDown : platform::event::keyUp;
+    return out;
+}
+
+std::uint64_t KeyTracker::flags(const KeyMap& map) const
+{
+    std::uint64_t flags = 0;
+    for (std::size_t k = 0; k < 256; ++k) {
+        if (down_.test(k))
+            flags |= map.key(static_cast<xcb_keycode_t>(k)).flag;
+    }
+    return flags;
+}
+
+} // namespace platformx11::kbd

@@ -1,0 +1,337 @@
+// The X11 keyboard tap: raw key events, passive and active grabs, and the
+// hand-over between them so each key reaches the recognizer once.
+#include "platform/x11/keyboard/X11EventTap.h"
+
+#include <xcb/xinput.h>
+
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <optional>
+
+namespace platformx11 {
+
+using kbd::Reply;
+
+namespace {
+
+class X11TapSource : public platform::TapSource {
+public:
+    explicit X11TapSource(platform::WeakRef<X11EventTap> tap) : tap_(tap) {}
+    ~X11TapSource() override { removeFromMainLoop(); }
+
+    void addToMainLoop() override
+    {
+        auto* tap = tap_.lock();
+        if (tap && !added_) {
+            added_ = true;
+            tap->attach();
+        }
+    }
+
+    void removeFromMainLoop() override
+    {
+        auto* tap = tap_.lock();
+        if (tap && added_)
+            tap->detach();
+        added_ = false;
+    }
+
+private:
+    platform::WeakRef<X11EventTap> tap_;
+    bool added_ = false;
+};
+
+// The master keyboard paired with our client pointer: the core keyboard.
+// Slave devices repeat every event the master reports, so only it is watched.
+std::optional<xcb_input_device_id_t> coreKeyboard(xcb_connection_t* c)
+{
+    auto pointerCookie = xcb_input_xi_get_client_pointer(c, XCB_NONE);
+    auto devicesCookie = xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL_MASTER);
+    Reply<xcb_input_xi_get_client_pointer_reply_t> pointer(xcb_input_xi_get_client_pointer_reply(c, pointerCookie, nullptr));
+    Reply<xcb_input_xi_query_device_reply_t> devices(xcb_input_xi_query_device_reply(c, devicesCookie, nullptr));
+    if (!devices)
+        return std::nullopt;
+    std::optional<xcb_input_device_id_t> first;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem > 0;
+         xcb_input_xi_device_info_next(&it)) {
+        const xcb_input_xi_device_info_t* info = it.data;
+        if (info->type != XCB_INPUT_DEVICE_TYPE_MASTER_KEYBOARD)
+            continue;
+        if (pointer && info->attachment == pointer->deviceid)
+            return info->deviceid;
+        if (!first)
+            first = info->deviceid;
+    }
+    return first;
+}
+
+bool selectRawKeys(xcb_connection_t* c, xcb_window_t root, xcb_input_device_id_t device)
+{
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{{device, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    Reply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &mask.head)));
+    return !error;
+}
+
+} // namespace
+
+std::unique_ptr<X11EventTap> X11EventTap::create(const platform::TriggerKeys& keys, platform::TapCallback callback)
+{
+    int screen = 0;
+    kbd::Connection c = kbd::connectToDisplay(&screen);
+    if (!c)
+        return nullptr;
+    const xcb_window_t root = kbd::rootOf(c.get(), screen);
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c.get(), &xcb_input_id);
+    if (!xinput || !xinput->present)
+        return nullptr;
+    // 2.1 or later: raw events keep coming while another client holds a
+    // grab; a 2.0 client would miss every key of, say, an open menu.
+    Reply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(c.get(), xcb_input_xi_query_version(c.get(), 2, 2), nullptr));
+    if (!version || version->major_version < 2)
+        return nullptr;
+    const auto device = coreKeyboard(c.get());
+    if (!device || !selectRawKeys(c.get(), root, *device))
+        return nullptr;
+
+    std::unique_ptr<X11EventTap> tap(
+        new X11EventTap(std::move(c), root, xinput->major_opcode, keys, std::move(callback)));
+    xcb_connection_t* conn = tap->connection_.get();
+    tap->keyMap_ = kbd::KeyMap::read(conn);
+    // Whether the keys are ours to take is known only by trying; the tap
+    // starts disabled, so it lets go again until it is enabled.
+    if (!tap->takeTriggerGrabs())
+        return nullptr;
+    tap->grabs_.release(conn, root);
+
+    // After selecting raw events, so no change falls between the two.
+    Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(conn, xcb_query_keymap(conn), nullptr));
+    if (keymap)
+        tap->tracker_.seed(keymap->keys);
+    if (xcb_connection_has_error(conn))
+        return nullptr;
+    return tap;
+}
+
+X11EventTap::X11EventTap(kbd::Connection connection, xcb_window_t root, std::uint8_t xinputOpcode,
+                         platform::TriggerKeys keys, platform::TapCallback callback)
+    : connection_(std::move(connection)), root_(root), xinputOpcode_(xinputOpcode), trigger_(keys),
+      callback_(std::move(callback))
+{
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_.get()), QSocketNotifier::Read);
+    notifier_->setEnabled(false);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { pump(); });
+}
+
+X11EventTap::~X11EventTap()
+{
+    notifier_.reset();
+    // Closing the connection would free the grabs anyway; saying so first
+    // keeps the order plain for the server.
+    if (!xcb_connection_has_error(connection_.get()))
+        releaseEverything();
+}
+
+void X11EventTap::setEnabled(bool enabled)
+{
+    if (enabled) {
+        if (enabled_ && !refused_)
+            return;
+        enabled_ = true;
+        refused_ = !takeTriggerGrabs();
+        if (!refused_ && sessionActive_)
+            takeKeyboard();
+    } else {
+        if (!enabled_)
+            return;
+        enabled_ = false;
+        refused_ = false;
+        releaseEverything();
+    }
+    schedulePump();
+}
+
+std::unique_ptr<platform::TapSource> X11EventTap::createSource()
+{
+    return std::make_unique<X11TapSource>(liveness_.weak(this));
+}
+
+void X11EventTap::setTrigger(const platform::TriggerKeys& keys)
+{
+    trigger_ = keys;
+    if (!enabled_)
+        return;
+    // When another client holds the new trigger's keys the tap goes quiet:
+    // no grabs and no deliveries, so the recognizer never runs a gesture that
+    // the other client acts on too, and no key is swallowed for a modifier
+    // the recognizer no longer judges by. It stays so until a later trigger
+    // or enabling succeeds. It is not reported as a disabled tap: the monitor
+    // answers that by enabling again at once, which would fail again, forever.
+    refused_ = !takeTriggerGrabs();
+    if (refused_)
+        releaseKeyboard();
+    schedulePump();
+}
+
+void X11EventTap::setSessionActive(bool active)
+{
+    sessionActive_ = active;
+    if (!enabled_ || refused_)
+        return;
+    if (active)
+        takeKeyboard();
+    else
+        releaseKeyboard();
+    schedulePump();
+}
+
+void X11EventTap::attach()
+{
+    ++attached_;
+    notifier_->setEnabled(!xcb_connection_has_error(connection_.get()));
+    schedulePump();
+}
+
+void X11EventTap::detach()
+{
+    if (attached_ > 0 && --attached_ == 0)
+        notifier_->setEnabled(false);
+}
+
+bool X11EventTap::takeTriggerGrabs()
+{
+    return grabs_.take(connection_.get(), root_, keyMap_, kbd::KeyMap::xMaskFor(trigger_.flagMask));
+}
+
+void X11EventTap::takeKeyboard()
+{
+    if (keyboardGrabbed_)
+        return;
+    // A passive grab only holds the keyboard while Tab is down; once Tab is
+    // up the rest of the gesture would reach the focused application. If
+    // another client holds the keyboard (an open menu) the session goes on
+    // with raw events and its keys reach that client as usual.
+    xcb_connection_t* c = connection_.get();
+    Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    keyboardGrabbed_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void X11EventTap::releaseKeyboard()
+{
+    if (!keyboardGrabbed_)
+        return;
+    keyboardGrabbed_ = false;
+    xcb_ungrab_keyboard(connection_.get(), XCB_CURRENT_TIME);
+    xcb_flush(connection_.get());
+}
+
+void X11EventTap::releaseEverything()
+{
+    grabs_.release(connection_.get(), root_);
+    releaseKeyboard();
+    // Done by the server before we return, so whoever learns that the tap
+    // is off can take the keyboard at once.
+    kbd::sync(connection_.get());
+}
+
+void X11EventTap::schedulePump()
+{
+    QMetaObject::invokeMethod(notifier_.get(), [this] { pump(); }, Qt::QueuedConnection);
+}
+
+void X11EventTap::pump()
+{
+    // Handling an event may make requests (grabs); the loop that is already
+    // running picks up whatever they pulled in.
+    if (pumping_ || attached_ == 0)
+        return;
+    xcb_connection_t* c = connection_.get();
+    const auto self = liveness_.weak(this);
+    pumping_ = true;
+    while (attached_ > 0) {
+        Reply<xcb_generic_event_t> event(xcb_poll_for_event(c));
+        if (!event)
+            break;
+        handle(event.get());
+        if (!self.lock())
+            return;
+    }
+    pumping_ = false;
+    // A lost server leaves the socket readable for ever.
+    if (xcb_connection_has_error(c))
+        notifier_->setEnabled(false);
+}
+
+void X11EventTap::handle(const xcb_generic_event_t* event)
+{
+    switch (event->response_type & 0x7f) {
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: {
+        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        handleKey(key->detail, (event->response_type & 0x7f) == XCB_KEY_PRESS, key->time,
+                  kbd::KeyTracker::Path::grabbed);
+        break;
+    }
+    case XCB_MAPPING_NOTIFY: {
+        const auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
+        if (mapping->request != XCB_MAPPING_POINTER)
+            handleMappingChange();
+        break;
+    }
+    case XCB_GE_GENERIC: {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (generic->extension != xinputOpcode_)
+            break;
+        if (generic->event_type != XCB_INPUT_RAW_KEY_PRESS && generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)
+            break;
+        const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
+        if (raw->detail > 255)
+            break;
+        handleKey(static_cast<xcb_keycode_t>(raw->detail), generic->event_type == XCB_INPUT_RAW_KEY_PRESS, raw->time,
+                  kbd::KeyTracker::Path::raw);
+        break;
+    }
+    default:
+        // Errors of requests nobody checks (an ungrab of a key another
+        // mapping removed) mean nothing to the tap.
+        break;
+    }
+}
+
+void X11EventTap::handleKey(xcb_keycode_t keycode, bool press, xcb_timestamp_t time, kbd::KeyTracker::Path path)
+{
+    // The key set follows every event, delivered or not, so the flags are
+    // right whenever delivery resumes.
+    const auto out = tracker_.feed(keyMap_, keycode, press, time, path);
+    if (!out || !delivering())
+        return;
+    // The answer cannot change this event's fate any more: the grabs decided
+    // it in advance. Keys the recognizer passes during a session were taken
+    // by the keyboard grab and cannot be handed back to the application.
+    callback_(out->type, out->event);
+}
+
+void X11EventTap::handleMappingChange()
+{
+    // The server also says so each time the master keyboard follows a
+    // different slave (a second keyboard, XTEST), mostly with the same
+    // layout: only a real change matters.
+    kbd::KeyMap fresh = kbd::KeyMap::read(connection_.get());
+    if (fresh == keyMap_)
+        return;
+    keyMap_ = std::move(fresh);
+    // Keycodes may have moved: the grabs are on the wrong keys. Switch off
+    // and let the monitor switch on again, which grabs the keys anew.
+    if (!enabled_)
+        return;
+    setEnabled(false);
+    callback_(platform::event::tapDisabledByTimeout, platform::KeyEvent{});
+}
+
+} // namespace platformx11

@@ -1,0 +1,74 @@
+// The keyboard tap on X11: watches every key through XInput2 raw events and
+// claims the trigger's Tab keys with grabs, on a connection of its own that
+// Qt's event loop drives on the main thread.
+#pragma once
+
+#include "platform/Keyboard.h"
+#include "platform/WeakRef.h"
+#include "platform/x11/keyboard/KeyMap.h"
+#include "platform/x11/keyboard/KeyTracker.h"
+#include "platform/x11/keyboard/TriggerGrabs.h"
+#include "platform/x11/keyboard/Xcb.h"
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace platformx11 {
+
+class X11EventTap : public platform::EventTap {
+public:
+    // None when there is no display, no XInput2, or another client already
+    // holds the trigger's keys.
+    static std::unique_ptr<X11EventTap> create(const platform::TriggerKeys& keys, platform::TapCallback callback);
+    ~X11EventTap() override;
+
+    void setEnabled(bool enabled) override;
+    std::unique_ptr<platform::TapSource> createSource() override;
+    void setTrigger(const platform::TriggerKeys& keys) override;
+    void setSessionActive(bool active) override;
+
+    // For the tap's sources: events are read while at least one is attached.
+    void attach();
+    void detach();
+
+private:
+    X11EventTap(kbd::Connection connection, xcb_window_t root, std::uint8_t xinputOpcode,
+                platform::TriggerKeys keys, platform::TapCallback callback);
+
+    bool delivering() const { return enabled_ && !refused_ && attached_ > 0; }
+    bool takeTriggerGrabs();
+    void takeKeyboard();
+    void releaseKeyboard();
+    void releaseEverything();
+
+    // Reads and handles every event that has arrived; the only place the
+    // callback is called from.
+    void pump();
+    // Requests made outside pump() may have pulled events into XCB's own
+    // queue, where the socket notifier cannot see them.
+    void schedulePump();
+    void handle(const xcb_generic_event_t* event);
+    void handleKey(xcb_keycode_t keycode, bool press, xcb_timestamp_t time, kbd::KeyTracker::Path path);
+    void handleMappingChange();
+
+    kbd::Connection connection_;
+    xcb_window_t root_;
+    std::uint8_t xinputOpcode_;
+    platform::TriggerKeys trigger_;
+    platform::TapCallback callback_;
+    kbd::KeyMap keyMap_;
+    kbd::KeyTracker tracker_;
+    kbd::TriggerGrabs grabs_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool enabled_ = false;
+    // The trigger's keys are held by another client: nothing is delivered.
+    bool refused_ = false;
+    bool sessionActive_ = false;
+    bool keyboardGrabbed_ = false;
+    bool pumping_ = false;
+    int attached_ = 0;
+    platform::Liveness liveness_;
+};
+
+} // namespace platformx11

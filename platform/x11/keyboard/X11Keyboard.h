@@ -1,0 +1,17 @@
+// The platform keyboard on X11: trust check and tap creation.
+#pragma once
+
+#include "platform/Keyboard.h"
+
+namespace platformx11 {
+
+class X11Keyboard : public platform::Keyboard {
+public:
+    // True when $DISPLAY answers with XInput2 and is not an Xwayland server.
+    // `prompt` is ignored: there is nobody to ask on X11.
+    bool isProcessTrusted(bool prompt) override;
+    std::unique_ptr<platform::EventTap> createEventTap(const platform::TriggerKeys& keys,
+                                                       platform::TapCallback callback) override;
+};
+
+} // namespace platformx11

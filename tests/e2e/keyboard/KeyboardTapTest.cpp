@@ -1,0 +1,379 @@
+// The X11 keyboard tap end to end: a driver process runs the keyboard monitor
+// on a private desktop while XTEST types into an xterm that records every
+// byte it receives.
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string activeLine = "[Quorvex] Event tap active";
+const std::string stoppedLine = "[Quorvex] Event tap stopped";
+const std::string failedLine =
+    "[Quorvex] Failed to create event tap \u2013 accessibility permission missing or needs re-grant";
+const std::string reenabledLine = "[Quorvex] Re-enabled event tap after system disabled it";
+
+using Lines = std::vector<std::string>;
+
+Lines splitLines(const std::string& text)
+{
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class KeyboardTap : public ::testing::Test {
+protected:
+    // An xterm in raw mode that writes every byte it is given to a file.
+    void openRecorder()
+    {
+        recordPath = session.home() + "/typed";
+        recorder = session.spawn({"xterm", "-title", "recorder", "-e", "sh", "-c",
+                                  "stty raw -echo; exec dd bs=1 of='" + recordPath + "' 2>/dev/null"});
+        ASSERT_TRUE(e2e::XSession::waitFor([&] {
+            auto w = session.findClient("XTerm", "recorder");
+            return w && session.activeWindow() == *w && std::filesystem::exists(recordPath);
+        })) << "the recorder did not come up focused";
+    }
+
+    // Types `marker` and returns everything the recorder got up to it.
+    std::string typedThrough(const std::string& marker)
+    {
+        session.tap(marker);
+        std::string text;
+        const bool arrived = e2e::XSession::waitFor([&] {
+            std::ifstream in(recordPath, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            text = ss.str();
+            return !text.empty() && text.back() == marker.back();
+        });
+        EXPECT_TRUE(arrived) << "marker " << marker << " never reached the recorder; got '" << text << "'";
+        return text;
+    }
+
+    void startDriver(const Lines& modifiers)
+    {
+        Lines argv = {QUORVEX_TAP_DRIVER};
+        argv.insert(argv.end(), modifiers.begin(), modifiers.end());
+        driver = session.spawn(argv, {"QT_QPA_PLATFORM=offscreen"});
+    }
+
+    Lines output() const { return splitLines(driver.output()); }
+
+    Lines notifications() const
+    {
+        Lines out;
+        for (const auto& line : output()) {
+            if (line.starts_with("notify "))
+                out.push_back(line.substr(7));
+        }
+        return out;
+    }
+
+    std::size_t count(const std::string& line) const
+    {
+        std::size_t n = 0;
+        for (const auto& l : output())
+            n += l == line;
+        return n;
+    }
+
+    // Waits until `line` has been printed `times` times in all.
+    bool waitForLine(const std::string& line, std::size_t times = 1)
+    {
+        return e2e::XSession::waitFor([&] { return count(line) >= times || !driver.running(); }) && count(line) >= times;
+    }
+
+    bool waitForNotifications(std::size_t n)
+    {
+        return e2e::XSession::waitFor([&] { return notifications().size() >= n; });
+    }
+
+    // Modifier held, Tab: the first notification of a gesture. Once it is
+    // printed the tap holds the keyboard for the rest of the gesture.
+    void openGesture(const std::string& modifier, std::size_t notificationsBefore, bool shift = false)
+    {
+        session.keyDown(modifier);
+        if (shift)
+            session.keyDown("Shift_L");
+        session.tap("Tab");
+        if (shift)
+            session.keyUp("Shift_L");
+        ASSERT_TRUE(waitForNotifications(notificationsBefore + 1)) << driver.output();
+    }
+
+    e2e::XSession session;
+    std::string recordPath;
+    e2e::Process recorder;
+    e2e::Process driver;
+};
+
+struct ModifierCase {
+    std::string name;   // as the monitor stores it
+    std::string keysym; // the key the test holds
+};
+
+void PrintTo(const ModifierCase& c, std::ostream* os)
+{
+    *os << c.name << " with " << c.keysym;
+}
+
+std::string caseName(const ::testing::TestParamInfo<ModifierCase>& info)
+{
+    return info.param.name + "_" + info.param.keysym;
+}
+
+class TapGesture : public KeyboardTap, public ::testing::WithParamInterface<ModifierCase> {};
+
+TEST_P(TapGesture, TakesOnlyTheGesturesKeysAndNotifiesInOrder)
+{
+    const std::string mod = GetParam().keysym;
+    openRecorder();
+    startDriver({GetParam().name});
+    ASSERT_TRUE(waitForLine(activeLine)) << driver.output();
+    EXPECT_EQ(output().front(), activeLine) << "a trusted start prints only the active line";
+
+    // Outside a gesture Tab, Shift+Tab and Escape belong to the application.
+    session.tap("Tab");
+    session.keyDown("Shift_L");
+    session.tap("Tab");
+    session.keyUp("Shift_L");
+    session.tap("Escape");
+    EXPECT_EQ(typedThrough("a"), "\t\x1b[Z\x1b" "a");
+
+    // Hold, Tab, Tab, Shift+Tab, release: the later keys follow without
+    // waiting, so both ways of delivery and the hand-over between them count.
+    openGesture(mod, 0);
+    session.tap("Tab");
+    session.keyDown("Shift_L");
+    session.tap("Tab");
+    session.keyUp("Shift_L");
+    session.keyUp(mod);
+    ASSERT_TRUE(waitForNotifications(4)) << driver.output();
+
+    // Hold, Shift+Tab, Escape, release.
+    openGesture(mod, 4, true);
+    session.tap("Escape");
+    session.keyUp(mod);
+    EXPECT_EQ(typedThrough("b"), "\t\x1b[Z\x1b" "ab") << "a gesture key leaked to the application";
+
+    EXPECT_EQ(notifications(), (Lines{"onModifierTab", "onTabWhileModifier", "onShiftTabWhileModifier",
+                                      "onModifierRelease", "onModifierShiftTab", "onEscape"}));
+    EXPECT_TRUE(session.keyboardGrabbable()) << "the keyboard stayed grabbed after the gesture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modifiers, TapGesture,
+                         ::testing::Values(ModifierCase{"Command", "Super_L"}, ModifierCase{"Control", "Control_L"}),
+                         caseName);
+
+class TapHeldAtStart : public KeyboardTap, public ::testing::WithParamInterface<ModifierCase> {};
+
+TEST_P(TapHeldAtStart, FirstTabOpensAndReleaseCloses)
+{
+    const std::string mod = GetParam().keysym;
+    openRecorder();
+    session.keyDown(mod);
+    startDriver({GetParam().name});
+    ASSERT_TRUE(waitForLine(activeLine)) << driver.output();
+
+    session.tap("Tab");
+    ASSERT_TRUE(waitForNotifications(1)) << driver.output();
+    session.keyUp(mod);
+    ASSERT_TRUE(waitForNotifications(2)) << driver.output();
+    EXPECT_EQ(notifications(), (Lines{"onModifierTab", "onModifierRelease"}));
+    EXPECT_EQ(typedThrough("a"), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(RightHandModifiers, TapHeldAtStart,
+                         ::testing::Values(ModifierCase{"Command", "Super_R"}, ModifierCase{"Control", "Control_R"}),
+                         caseName);
+
+TEST_F(KeyboardTap, KeysTheWindowManagerHoldsFailTheStartCleanly)
+{
+    // openbox's stock configuration binds Alt+Tab.
+    startDriver({"Option"});
+    ASSERT_TRUE(waitForLine(failedLine)) << driver.output();
+    EXPECT_EQ(output(), Lines{failedLine});
+    EXPECT_TRUE(driver.running()) << "a refused grab ended the process";
+    EXPECT_TRUE(session.keyboardGrabbable());
+
+    driver.kill(SIGTERM);
+    EXPECT_EQ(driver.wait(5s), 0);
+}
+
+enum class Ending { stop, terminate, kill };
+
+void PrintTo(Ending e, std::ostream* os)
+{
+    *os << (e == Ending::stop ? "stop()" : e == Ending::terminate ? "SIGTERM" : "SIGKILL");
+}
+
+class TapEnding : public KeyboardTap, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(TapEnding, NoGrabOutlivesTheTap)
+{
+    openRecorder();
+    startDriver({"Command"});
+    ASSERT_TRUE(waitForLine(activeLine)) << driver.output();
+    openGesture("Super_L", 0);
+    EXPECT_FALSE(session.keyboardGrabbable()) << "a gesture in progress holds the keyboard";
+
+    switch (GetParam()) {
+    case Ending::stop:
+        driver.kill(SIGUSR1);
+        ASSERT_TRUE(waitForLine(stoppedLine)) << driver.output();
+        EXPECT_TRUE(session.keyboardGrabbable());
+        break;
+    case Ending::terminate:
+        driver.kill(SIGTERM);
+        EXPECT_EQ(driver.wait(5s), 0);
+        EXPECT_TRUE(session.keyboardGrabbable());
+        break;
+    case Ending::kill:
+        driver.kill(SIGKILL);
+        ASSERT_TRUE(driver.wait(5s).has_value());
+        // The server lets go when it sees the connection close.
+        EXPECT_TRUE(e2e::XSession::waitFor([&] { return session.keyboardGrabbable(); }));
+        break;
+    }
+    session.keyUp("Super_L");
+
+    // Nothing is claimed any more: the gesture's keys reach the application.
+    session.keyDown("Super_L");
+    session.tap("Tab");
+    session.keyUp("Super_L");
+    EXPECT_EQ(typedThrough("a"), "\ta");
+    EXPECT_EQ(notifications(), Lines{"onModifierTab"});
+
+    if (GetParam() == Ending::stop) {
+        driver.kill(SIGUSR2);
+        ASSERT_TRUE(waitForLine(activeLine, 2)) << driver.output();
+        openGesture("Super_L", 1);
+        session.keyUp("Super_L");
+        ASSERT_TRUE(waitForNotifications(3)) << driver.output();
+        EXPECT_EQ(notifications(), (Lines{"onModifierTab", "onModifierTab", "onModifierRelease"}))
+            << "after a stop the release of the old gesture must not count";
+        EXPECT_EQ(typedThrough("b"), "\tab");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TapEnding, ::testing::Values(Ending::stop, Ending::terminate, Ending::kill),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             switch (info.param) {
+                             case Ending::stop: return std::string("Stop");
+                             case Ending::terminate: return std::string("Sigterm");
+                             case Ending::kill: return std::string("Sigkill");
+                             }
+                             return std::string();
+                         });
+
+TEST_F(KeyboardTap, ChangingTheModifierMovesTheGrabs)
+{
+    openRecorder();
+    startDriver({"Command", "Control", "Option"});
+    ASSERT_TRUE(waitForLine(activeLine)) << driver.output();
+
+    auto chord = [&](const std::string& mod) {
+        session.keyDown(mod);
+        session.tap("Tab");
+        session.keyUp(mod);
+    };
+
+    driver.kill(SIGHUP);
+    ASSERT_TRUE(waitForLine("modifier Control")) << driver.output();
+    chord("Super_L");
+    EXPECT_EQ(typedThrough("a"), "\ta") << "the old modifier's Tab must be free again";
+    openGesture("Control_L", 0);
+    session.keyUp("Control_L");
+    ASSERT_TRUE(waitForNotifications(2)) << driver.output();
+    EXPECT_EQ(typedThrough("b"), "\tab");
+
+    // openbox holds Alt+Tab: the tap claims nothing and reports nothing.
+    driver.kill(SIGHUP);
+    ASSERT_TRUE(waitForLine("modifier Option")) << driver.output();
+    chord("Super_L");
+    chord("Control_L");
+    EXPECT_EQ(typedThrough("c"), "\tab\t\tc");
+    EXPECT_TRUE(session.keyboardGrabbable());
+
+    driver.kill(SIGHUP);
+    ASSERT_TRUE(waitForLine("modifier Command")) << driver.output();
+    openGesture("Super_L", 2);
+    session.keyUp("Super_L");
+    ASSERT_TRUE(waitForNotifications(4)) << driver.output();
+    EXPECT_EQ(typedThrough("d"), "\tab\t\tcd");
+    EXPECT_EQ(notifications(), (Lines{"onModifierTab", "onModifierRelease", "onModifierTab", "onModifierRelease"}));
+    EXPECT_TRUE(driver.running());
+}
+
+// Moves Tab from its keycode to an unused one in a single mapping change.
+xcb_keycode_t moveTab(e2e::XSession& session)
+{
+    xcb_connection_t* c = session.connection();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_keycode_t oldCode = session.keycode("Tab");
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto* reply = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode,
+                                                                              static_cast<std::uint8_t>(count)),
+                                                 nullptr);
+    if (!reply)
+        return 0;
+    const int per = reply->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    auto symsOf = [&](int keycode) { return syms + (keycode - setup->min_keycode) * per; };
+    int newCode = 0;
+    for (int k = oldCode + 1; k <= setup->max_keycode && !newCode; ++k) {
+        bool empty = true;
+        for (int j = 0; j < per; ++j)
+            empty = empty && symsOf(k)[j] == 0;
+        if (empty)
+            newCode = k;
+    }
+    if (newCode) {
+        std::vector<xcb_keysym_t> block(symsOf(oldCode), symsOf(newCode + 1));
+        std::copy(symsOf(oldCode), symsOf(oldCode + 1), block.end() - per);
+        std::fill(block.begin(), block.begin() + per, 0);
+        xcb_change_keyboard_mapping(c, static_cast<std::uint8_t>(newCode - oldCode + 1), oldCode,
+                                    static_cast<std::uint8_t>(per), block.data());
+        session.sync();
+    }
+    free(reply);
+    return static_cast<xcb_keycode_t>(newCode);
+}
+
+TEST_F(KeyboardTap, AKeymapChangeRegrabsTheNewKeys)
+{
+    openRecorder();
+    startDriver({"Command"});
+    ASSERT_TRUE(waitForLine(activeLine)) << driver.output();
+    const xcb_keycode_t oldTab = session.keycode("Tab");
+
+    const xcb_keycode_t newTab = moveTab(session);
+    ASSERT_NE(newTab, 0) << "no free keycode to move Tab to";
+    ASSERT_EQ(session.keycode("Tab"), newTab);
+    ASSERT_TRUE(waitForLine(reenabledLine)) << driver.output();
+    EXPECT_NE(newTab, oldTab);
+
+    openGesture("Super_L", 0);
+    session.keyUp("Super_L");
+    ASSERT_TRUE(waitForNotifications(2)) << driver.output();
+    session.tap("Tab");
+    EXPECT_EQ(typedThrough("a"), "\ta");
+    EXPECT_EQ(notifications(), (Lines{"onModifierTab", "onModifierRelease"}));
+}
+
+} // namespace

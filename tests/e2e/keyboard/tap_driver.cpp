@@ -1,0 +1,91 @@
+// The keyboard monitor on the real X11 tap, for the end-to-end tests. Prints
+// each notification as "notify <name>"; SIGUSR1 stops the monitor, SIGUSR2
+// starts it, SIGHUP moves on to the next modifier named on the command line
+// (printing "modifier <name>"), SIGTERM and SIGINT quit.
+#include "Sources/KeyboardMonitor/KeyboardMonitor.h"
+#include "platform/Log.h"
+#include "platform/qt/QtMainQueue.h"
+#include "platform/x11/keyboard/X11Keyboard.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int signal)
+{
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] auto written = write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+
+    std::vector<ModifierKey> modifiers;
+    for (int i = 1; i < argc; ++i) {
+        const auto key = modifierkey::fromRawValue(argv[i]);
+        if (!key) {
+            std::fprintf(stderr, "usage: %s Option|Control|Command...\n", argv[0]);
+            return 2;
+        }
+        modifiers.push_back(*key);
+    }
+    if (modifiers.empty())
+        modifiers.push_back(ModifierKey::command);
+
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return 1;
+    for (int s : {SIGUSR1, SIGUSR2, SIGHUP, SIGTERM, SIGINT})
+        std::signal(s, onSignal);
+
+    platformqt::QtMainQueue queue;
+    platformx11::X11Keyboard keyboard;
+    KeyboardMonitor monitor(queue, keyboard);
+    auto report = [](const char* name) { return [name] { platform::logLine(std::string("notify ") + name); }; };
+    monitor.onModifierTab = report("onModifierTab");
+    monitor.onModifierShiftTab = report("onModifierShiftTab");
+    monitor.onModifierRelease = report("onModifierRelease");
+    monitor.onTabWhileModifier = report("onTabWhileModifier");
+    monitor.onShiftTabWhileModifier = report("onShiftTabWhileModifier");
+    monitor.onEscape = report("onEscape");
+
+    std::size_t current = 0;
+    monitor.setActiveModifier(modifiers[current]);
+
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
+        char byte = 0;
+        if (read(signalPipe[0], &byte, 1) != 1)
+            return;
+        switch (byte) {
+        case SIGUSR1:
+            monitor.stop();
+            break;
+        case SIGUSR2:
+            monitor.start();
+            break;
+        case SIGHUP:
+            current = (current + 1) % modifiers.size();
+            monitor.setActiveModifier(modifiers[current]);
+            platform::logLine(std::string("modifier ") + std::string(modifierkey::rawValue(modifiers[current])));
+            break;
+        default:
+            app.quit();
+        }
+    });
+
+    monitor.start();
+    return app.exec();
+}
