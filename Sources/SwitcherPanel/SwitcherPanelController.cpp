@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QtDebug>
@@ -56,6 +57,13 @@ SwitcherPanelController::SwitcherPanelController(platform::MainQueue& mainQueue,
 {
     static const bool registered = (qml_register_types_Quorvex_SwitcherPanel(), true);
     Q_UNUSED(registered);
+
+    // The software scene graph brings a fresh window to its first frame
+    // several times sooner than OpenGL through a software rasteriser, and the
+    // panel is a new window at every showing. An explicit choice in the
+    // environment still wins.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     engine_ = std::make_unique<QQmlEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/"));

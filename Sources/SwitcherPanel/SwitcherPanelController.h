@@ -22,6 +22,8 @@ public:
     static constexpr double cornerRadius = 16;
 
     // Needs a QGuiApplication. The services must outlive the controller.
+    // Unless the environment names a scene graph backend, Qt Quick windows
+    // made from now on use the software one.
     SwitcherPanelController(platform::MainQueue& mainQueue, platform::WindowServer& windowServer,
                             platform::PanelWindowHints& windowHints);
     ~SwitcherPanelController() override;
