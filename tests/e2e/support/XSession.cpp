@@ -200,9 +200,27 @@ XSession::XSession(SessionOptions options) : options_(std::move(options))
         std::ofstream(fs::path(home_) / ".config" / "openbox" / "rc.xml") << rc;
         wm_ = spawn({"openbox", "--sm-disable", "--config-file", home_ + "/.config/openbox/rc.xml"});
         const bool ready = waitFor([this] { return cardinal(root_, "_NET_SUPPORTING_WM_CHECK").has_value(); });
-        if (!ready)
+        if (!ready || !waitUntilManaging())
             throw std::runtime_error("openbox did not start: " + wm_.output());
     }
+}
+
+bool XSession::waitUntilManaging()
+{
+    // openbox publishes its check window before it handles map requests; a
+    // client mapped in between is never managed. Map a probe until one is.
+    const xcb_window_t probe = xcb_generate_id(conn_);
+    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    bool managed = false;
+    for (int attempt = 0; attempt < 50 && !managed; ++attempt) {
+        xcb_map_window(conn_, probe);
+        xcb_flush(conn_);
+        managed = waitFor([&] { return !atomList(probe, "WM_STATE").empty(); }, 200ms);
+    }
+    xcb_destroy_window(conn_, probe);
+    sync();
+    return managed;
 }
 
 XSession::~XSession()

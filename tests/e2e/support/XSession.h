@@ -94,6 +94,8 @@ public:
     bool screenshot(const std::string& path);
 
 private:
+    bool waitUntilManaging();
+
     SessionOptions options_;
     std::string home_;
     std::string display_;

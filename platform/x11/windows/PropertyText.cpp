@@ -1,0 +1,67 @@
+// Decoding of window-property text.
+#include "PropertyText.h"
+
+#include <QString>
+
+namespace x11 {
+
+namespace {
+
+std::string_view withoutTrailingNuls(std::string_view bytes)
+{
+    while (!bytes.empty() && bytes.back() == '\0')
+        bytes.remove_suffix(1);
+    return bytes;
+}
+
+std::string capped(QString text)
+{
+    if (static_cast<std::size_t>(text.size()) > kMaxTextChars) {
+        qsizetype cut = static_cast<qsizetype>(kMaxTextChars);
+        // Never split a surrogate pair in two.
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text.truncate(cut);
+    }
+    return text.toStdString();
+}
+
+} // namespace
+
+std::string textFromUtf8(std::string_view bytes)
+{
+    bytes = withoutTrailingNuls(bytes);
+    // Qt's decoder turns every malformed or overlong sequence into U+FFFD.
+    return capped(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string textFromLatin1(std::string_view bytes)
+{
+    bytes = withoutTrailingNuls(bytes);
+    return capped(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string classFromWmClass(std::string_view bytes)
+{
+    const auto firstNul = bytes.find('\0');
+    if (firstNul == std::string_view::npos)
+        return {};
+    std::string_view rest = bytes.substr(firstNul + 1);
+    const auto end = rest.find('\0');
+    if (end != std::string_view::npos)
+        rest = rest.substr(0, end);
+    return textFromLatin1(rest);
+}
+
+std::string titleFromProperties(const Property& netWmName, const Property& wmName, const Atoms& atoms)
+{
+    if (netWmName.type() == atoms.utf8String && !netWmName.bytes().empty())
+        return textFromUtf8(netWmName.bytes());
+    if (wmName.type() == atoms.utf8String)
+        return textFromUtf8(wmName.bytes());
+    // STRING is Latin-1 by definition; COMPOUND_TEXT is Latin-1 outside its
+    // escape sequences, so reading it as Latin-1 can garble but never fail.
+    return textFromLatin1(wmName.bytes());
+}
+
+} // namespace x11

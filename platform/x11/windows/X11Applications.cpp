@@ -1,0 +1,106 @@
+// Activation policy, icons and front-process requests for X11 processes.
+#include "X11Applications.h"
+
+#include "ClientScanner.h"
+#include "IconReader.h"
+#include "ProcFs.h"
+#include "WindowActivator.h"
+#include "X11Connection.h"
+#include "XReply.h"
+
+#include <limits>
+#include <unistd.h>
+
+namespace x11 {
+
+namespace {
+
+bool ordinary(const ClientRecord& r)
+{
+    return (r.type == WindowType::normal || r.type == WindowType::untyped) && !r.skipTaskbar;
+}
+
+} // namespace
+
+X11Applications::X11Applications(X11Connection& conn, ClientScanner& scanner, IconReader& icons,
+                                 WindowActivator& activator)
+    : conn_(conn), scanner_(scanner), icons_(icons), activator_(activator)
+{
+}
+
+std::optional<platform::RunningApplication> X11Applications::runningApplication(std::int32_t pid)
+{
+    if (!processExists(pid))
+        return std::nullopt;
+    platform::RunningApplication app;
+    app.activationPolicy = platform::ActivationPolicy::accessory;
+    if (!conn_.ok())
+        return app;
+    const ClientSnapshot& snapshot = scanner_.latest();
+    // Quorvex lists windows; it never is one of the applications it lists.
+    const bool self = pid == static_cast<std::int32_t>(::getpid());
+    for (const ClientRecord& r : snapshot.frontFirst) {
+        if (r.pid == pid && ordinary(r) && !self) {
+            app.activationPolicy = platform::ActivationPolicy::regular;
+            break;
+        }
+    }
+    // The front-most window that has an icon speaks for the process.
+    std::vector<xcb_window_t> windows;
+    for (const ClientRecord& r : snapshot.frontFirst) {
+        if (r.pid == pid)
+            windows.push_back(r.window);
+    }
+    for (xcb_window_t w : windows) {
+        if ((app.icon = icons_.iconFor(w)))
+            break;
+    }
+    return app;
+}
+
+int X11Applications::getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn)
+{
+    if (!processExists(pid))
+        return kProcessNotFound;
+    psn.value = static_cast<std::uint64_t>(pid);
+    return 0;
+}
+
+int X11Applications::setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t)
+{
+    if (psn.value == 0 || psn.value > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+        return kProcessNotFound;
+    const auto pid = static_cast<std::int32_t>(psn.value);
+    if (!processExists(pid))
+        return kProcessNotFound;
+    // A raise just asked for already brings the process forward with the
+    // chosen window; a second request would bring another window too.
+    if (!conn_.ok() || activator_.recentlyActivated(pid))
+        return 0;
+    const ClientSnapshot& snapshot = scanner_.latest();
+    const ClientRecord* front = nullptr;
+    for (const ClientRecord& r : snapshot.frontFirst) {
+        if (r.pid == pid && (ordinary(r) || r.type == WindowType::dialog)) {
+            front = &r;
+            break;
+        }
+    }
+    if (!front)
+        return 0;
+    xcb_connection_t* c = conn_.get();
+    conn_.countRoundTrip();
+    const Property active(takeReply<xcb_get_property_reply_t>(
+        c, xcb_get_property_reply,
+        xcb_get_property(c, 0, conn_.root(), conn_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 0, 1)));
+    std::uint32_t activeWindow = XCB_WINDOW_NONE;
+    if (active.first(activeWindow)) {
+        for (const ClientRecord& r : snapshot.frontFirst) {
+            if (r.window == activeWindow && r.pid == pid)
+                return 0;
+        }
+    }
+    activator_.activate(front->window, pid);
+    return 0;
+}
+
+} // namespace x11

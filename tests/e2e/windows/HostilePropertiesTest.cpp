@@ -1,0 +1,138 @@
+// Property values written by other programs cannot be trusted: lying icon
+// sizes, invalid UTF-8, Latin-1 names, absurd lengths, missing classes.
+#include "WindowsFixture.h"
+#include "platform/x11/windows/NetWmIcon.h"
+
+namespace key = platform::windowkey;
+
+namespace e2e {
+namespace {
+
+using HostileProperties = WindowsFixture;
+
+std::string repeated(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+TEST_F(HostileProperties, TitlesAndOwnerNamesAreDecodedSafely)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string title;
+        std::string owner;
+    };
+    const std::string longTitle = repeated("é", 5000);
+    const std::vector<Case> cases{
+        // Each invalid byte becomes U+FFFD; the valid ones around stay.
+        {{"--title-hex=4869fffe21", "--class=a,Alpha"}, "Hi\xEF\xBF\xBD\xEF\xBF\xBD!", "Alpha"},
+        // An overlong encoding of '/' is invalid too.
+        {{"--title-hex=2fc0af2f", "--class=a,Alpha"}, "/\xEF\xBF\xBD\xEF\xBF\xBD/", "Alpha"},
+        // WM_NAME alone is Latin-1.
+        {{"--wm-name-hex=436166e9", "--class=a,Alpha"}, "Caf\xC3\xA9", "Alpha"},
+        // Cut to 1024 characters, never inside one.
+        {{"--title=" + longTitle, "--class=a,Alpha"}, repeated("é", 1024), "Alpha"},
+        // No class part: the process's own name stands in.
+        {{"--title=classless", "--class="}, "classless", "testwindow"},
+    };
+    std::vector<Client> clients;
+    for (const Case& c : cases)
+        clients.push_back(spawnTestWindow(c.args));
+    const platform::List list = windowList(platform::windowlist::all);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const platform::Dict* entry = entryFor(list, clients[i].window);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(text(*entry, key::name), cases[i].title);
+        EXPECT_EQ(text(*entry, key::ownerName), cases[i].owner);
+        // The accessibility title agrees with the list.
+        platform::Value title;
+        auto& ax = services().accessibility();
+        platform::Value windows;
+        ASSERT_EQ(ax.copyAttributeValue(ax.createApplication(clients[i].process.pid()), "AXWindows", windows), 0);
+        ASSERT_TRUE(windows.asList() && windows.asList()->size() == 1);
+        ASSERT_EQ(ax.copyAttributeValue(windows.asList()->front().asAXElement(), "AXTitle", title), 0);
+        EXPECT_EQ(title.asString() ? *title.asString() : "", cases[i].title);
+    }
+}
+
+TEST(IconData, SizesAreCheckedAgainstTheDataThatFollows)
+{
+    auto solid = [](std::uint32_t w, std::uint32_t h, std::uint32_t argb) {
+        std::vector<std::uint32_t> v{w, h};
+        v.insert(v.end(), std::size_t(w) * h, argb);
+        return v;
+    };
+    auto join = [](std::vector<std::vector<std::uint32_t>> parts) {
+        std::vector<std::uint32_t> v;
+        for (auto& p : parts)
+            v.insert(v.end(), p.begin(), p.end());
+        return v;
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::uint32_t> data;
+        std::optional<QSize> size;
+        std::uint32_t colour;
+    };
+    const std::vector<Case> cases{
+        {"empty", {}, std::nullopt, 0},
+        {"a width alone", {16}, std::nullopt, 0},
+        {"65535x65535 claimed in five values", {65535, 65535, 1, 2, 3}, std::nullopt, 0},
+        {"more pixels claimed than follow", {4, 4, 0xffff0000, 0xffff0000}, std::nullopt, 0},
+        {"zero width", {0, 4, 1, 2, 3, 4}, std::nullopt, 0},
+        {"wider than any icon", solid(2048, 1, 0xffffffff), std::nullopt, 0},
+        {"whole, then lying", join({solid(2, 2, 0xff0000ff), {65535, 65535, 7}}), QSize(2, 2), 0x0000ff},
+        {"largest that fits", join({solid(16, 16, 0xff100000), solid(48, 48, 0xff480000), solid(32, 32, 0xff320000)}),
+         QSize(48, 48), 0x480000},
+        {"only larger ones: the smallest, shrunk",
+         join({solid(256, 128, 0xff00ff00), solid(128, 64, 0xff0000ff)}), QSize(64, 32), 0x0000ff},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage icon = x11::iconFromNetWmIcon(c.data, 64);
+        if (!c.size) {
+            EXPECT_TRUE(icon.isNull());
+            continue;
+        }
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.size(), *c.size);
+        EXPECT_EQ(centreColour(icon), c.colour);
+    }
+}
+
+TEST_F(HostileProperties, IconsFromTheIconPropertyOrTheIconPixmap)
+{
+    // Whole icons are used as they are, or shrunk to 64 pixels.
+    struct Case {
+        std::string icon;
+        QSize size;
+        std::uint32_t colour;
+    };
+    for (const Case& c : {Case{"--icon=32x32:00ff00", QSize(32, 32), 0x00ff00}, Case{"--icon=128x96:ff8000", QSize(64, 48), 0xff8000}}) {
+        SCOPED_TRACE(c.icon);
+        Client client = spawnTestWindow({"--title=icon", c.icon});
+        const auto app = services().applications().runningApplication(client.process.pid());
+        ASSERT_TRUE(app && app->icon);
+        EXPECT_EQ(app->icon->size(), c.size);
+        EXPECT_EQ(centreColour(*app->icon), c.colour);
+    }
+    // xlogo has no icon property, only a one-bit icon pixmap with a mask.
+    Client logo = spawnStock({"xlogo"}, "XLogo", "");
+    const auto app = services().applications().runningApplication(logo.process.pid());
+    ASSERT_TRUE(app && app->icon);
+    EXPECT_LE(app->icon->width(), 64);
+    EXPECT_LE(app->icon->height(), 64);
+    int opaque = 0;
+    int clear = 0;
+    for (int y = 0; y < app->icon->height(); ++y)
+        for (int x = 0; x < app->icon->width(); ++x)
+            (qAlpha(app->icon->pixel(x, y)) == 255 ? opaque : clear)++;
+    EXPECT_GT(opaque, 0);
+}
+
+} // namespace
+} // namespace e2e

@@ -1,0 +1,141 @@
+// The window list: stacking order, owners, PIDs, desktops, minimized
+// windows, layers and opacity, as read from a real window manager.
+#include "WindowsFixture.h"
+
+#include <xcb/xcb.h>
+
+namespace key = platform::windowkey;
+using namespace std::chrono_literals;
+
+namespace e2e {
+namespace {
+
+using WindowList = WindowsFixture;
+
+TEST_F(WindowList, FrontMostFirstWithOwnersFromClassAndPidsFromTheServer)
+{
+    Client term = spawnStock({"xterm", "-title", "term", "-e", "sleep", "60"}, "XTerm", "term");
+    Client logo = spawnStock({"xlogo"}, "XLogo", "");
+    // Claims to be PID 1: the server knows better.
+    Client mine = spawnTestWindow({"--title=mine", "--class=mine,Mine", "--pid=1", "--geometry=320x200+40+50"});
+    const std::vector<xcb_window_t> ours{term.window, logo.window, mine.window};
+    for (xcb_window_t w : {term.window, logo.window, mine.window})
+        session().activate(w);
+
+    for (std::uint32_t option : {platform::windowlist::onScreenOnly, platform::windowlist::all}) {
+        SCOPED_TRACE(option);
+        const platform::List list = windowList(option);
+        EXPECT_EQ(onlyOurs(list, ours), (std::vector<xcb_window_t>{mine.window, logo.window, term.window}));
+
+        struct Expect {
+            const Client& client;
+            std::string owner;
+            std::string title;
+        };
+        for (const Expect& e : {Expect{term, "XTerm", "term"}, Expect{logo, "XLogo", "xlogo"}, Expect{mine, "Mine", "mine"}}) {
+            const platform::Dict* entry = entryFor(list, e.client.window);
+            ASSERT_NE(entry, nullptr) << e.owner;
+            EXPECT_EQ(text(*entry, key::ownerName), e.owner);
+            EXPECT_EQ(text(*entry, key::name), e.title);
+            EXPECT_EQ(number(*entry, key::ownerPID), double(e.client.process.pid())) << e.owner;
+            EXPECT_EQ(number(*entry, key::layer), 0.0);
+            EXPECT_EQ(entry->at(key::isOnScreen).asBool(), true);
+            EXPECT_FALSE(entry->contains(key::alpha));
+        }
+    }
+
+    // Bounds are the frame: the client's area lies inside, the title bar above it.
+    const platform::List all = windowList(platform::windowlist::all);
+    const platform::Dict* entry = entryFor(all, mine.window);
+    ASSERT_NE(entry, nullptr);
+    const auto b = bounds(*entry);
+    ASSERT_TRUE(b);
+    xcb_connection_t* c = session().connection();
+    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, mine.window, session().root(), 0, 0),
+                                               nullptr);
+    ASSERT_NE(at, nullptr);
+    EXPECT_LE(b->x, at->dst_x);
+    EXPECT_LT(b->y, at->dst_y);
+    EXPECT_GE(b->x + b->width, at->dst_x + 320);
+    EXPECT_GE(b->y + b->height, at->dst_y + 200);
+    EXPECT_LT(b->width, 320 + 40);
+    free(at);
+}
+
+TEST_F(WindowList, OtherDesktopsAndMinimizedWindowsOnlyInTheCompleteList)
+{
+    struct Case {
+        std::string name;
+        std::function<void(WindowsFixture&, xcb_window_t)> prepare;
+        bool inOnScreenList;
+        bool onScreen;
+    };
+    const std::vector<Case> cases{
+        {"shown", [](WindowsFixture&, xcb_window_t) {}, true, true},
+        {"on desktop 2", [](WindowsFixture& f, xcb_window_t w) { f.session().moveToDesktop(w, 1); }, false, false},
+        {"minimized", [](WindowsFixture& f, xcb_window_t w) { f.session().minimize(w); }, false, false},
+        {"on all desktops", [](WindowsFixture& f, xcb_window_t w) { f.session().moveToDesktop(w, 0xFFFFFFFF); }, true, true},
+    };
+    std::vector<Client> clients;
+    for (const Case& c : cases)
+        clients.push_back(spawnTestWindow({"--title=" + c.name}));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        cases[i].prepare(*this, clients[i].window);
+
+    const platform::List onScreenList = windowList(platform::windowlist::onScreenOnly);
+    const platform::List all = windowList(platform::windowlist::all);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(entryFor(onScreenList, clients[i].window) != nullptr, cases[i].inOnScreenList);
+        const platform::Dict* entry = entryFor(all, clients[i].window);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->at(key::isOnScreen).asBool(), cases[i].onScreen);
+    }
+}
+
+TEST_F(WindowList, LayersOpacityAndActivationPolicyFollowTheWindowsKinds)
+{
+    struct Case {
+        std::vector<std::string> args;
+        double layer;
+        std::optional<double> alpha;
+        platform::ActivationPolicy policy;
+    };
+    const std::vector<Case> cases{
+        {{"--title=untyped"}, 0, std::nullopt, platform::ActivationPolicy::regular},
+        {{"--title=normal", "--type=normal", "--opacity=0.5"}, 0, 0.5, platform::ActivationPolicy::regular},
+        {{"--title=dialog", "--type=dialog"}, 0, std::nullopt, platform::ActivationPolicy::accessory},
+        {{"--title=utility", "--type=utility"}, 3, std::nullopt, platform::ActivationPolicy::accessory},
+        {{"--title=dock", "--type=dock", "--geometry=300x30+0+0"}, 20, std::nullopt, platform::ActivationPolicy::accessory},
+        {{"--title=hidden from taskbar", "--skip-taskbar"}, 0, std::nullopt, platform::ActivationPolicy::accessory},
+        {{"--title=transparent", "--opacity=0"}, 0, 0.0, platform::ActivationPolicy::regular},
+    };
+    std::vector<Client> clients;
+    for (const Case& c : cases)
+        clients.push_back(spawnTestWindow(c.args));
+
+    const platform::List all = windowList(platform::windowlist::all);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].args.front());
+        const platform::Dict* entry = entryFor(all, clients[i].window);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(number(*entry, key::layer), cases[i].layer);
+        if (cases[i].alpha) {
+            ASSERT_TRUE(number(*entry, key::alpha));
+            EXPECT_NEAR(*number(*entry, key::alpha), *cases[i].alpha, 1e-6);
+        } else {
+            EXPECT_FALSE(entry->contains(key::alpha));
+        }
+        const auto app = services().applications().runningApplication(clients[i].process.pid());
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->activationPolicy, cases[i].policy);
+    }
+
+    // A process that has ended is no application at all.
+    Process ended = session().spawn({"true"});
+    ASSERT_TRUE(ended.wait(5s));
+    EXPECT_FALSE(services().applications().runningApplication(ended.pid()));
+}
+
+} // namespace
+} // namespace e2e
