@@ -11,6 +11,8 @@
 
 namespace platformx11::kbd {
 
+// Only these exact combinations are claimed: with a further modifier held
+// (Super+Ctrl+Tab) the Tab reaches the application as well as the tap.
 class TriggerGrabs {
 public:
     // Grabs every combination of `modifierMask`; false, holding nothing,

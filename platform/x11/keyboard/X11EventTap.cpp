@@ -228,7 +228,10 @@ void X11EventTap::releaseKeyboard()
         return;
     keyboardGrabbed_ = false;
     xcb_ungrab_keyboard(connection_.get(), XCB_CURRENT_TIME);
-    xcb_flush(connection_.get());
+    // Carried out before the end of the gesture is announced: a key typed
+    // once the switcher has closed must not land in a grab that is still
+    // waiting in the socket.
+    kbd::sync(connection_.get());
 }
 
 void X11EventTap::releaseEverything()

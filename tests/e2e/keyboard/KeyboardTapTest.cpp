@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -116,6 +118,12 @@ protected:
         ASSERT_TRUE(waitForNotifications(notificationsBefore + 1)) << driver.output();
     }
 
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << "driver output:\n" << driver.output();
+    }
+
     e2e::XSession session;
     std::string recordPath;
     e2e::Process recorder;
@@ -169,6 +177,9 @@ TEST_P(TapGesture, TakesOnlyTheGesturesKeysAndNotifiesInOrder)
     openGesture(mod, 4, true);
     session.tap("Escape");
     session.keyUp(mod);
+    // Until the tap has seen Escape it holds the keyboard, and what is typed
+    // meanwhile is lost, as for any key pressed during a gesture.
+    ASSERT_TRUE(waitForNotifications(6)) << driver.output();
     EXPECT_EQ(typedThrough("b"), "\t\x1b[Z\x1b" "ab") << "a gesture key leaked to the application";
 
     EXPECT_EQ(notifications(), (Lines{"onModifierTab", "onTabWhileModifier", "onShiftTabWhileModifier",
@@ -214,6 +225,79 @@ TEST_F(KeyboardTap, KeysTheWindowManagerHoldsFailTheStartCleanly)
     driver.kill(SIGTERM);
     EXPECT_EQ(driver.wait(5s), 0);
 }
+
+// The keycode carrying `keysym` in the server's current mapping, 0 if none.
+xcb_keycode_t keycodeOf(e2e::XSession& session, xcb_keysym_t keysym)
+{
+    xcb_connection_t* c = session.connection();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto* reply = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
+    if (!reply)
+        return 0;
+    const int per = reply->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    xcb_keycode_t found = 0;
+    for (int i = 0; i < count * per && !found; ++i) {
+        if (syms[i] == keysym)
+            found = static_cast<xcb_keycode_t>(setup->min_keycode + i / per);
+    }
+    free(reply);
+    return found;
+}
+
+void tapKeycode(e2e::XSession& session, xcb_keycode_t keycode)
+{
+    for (std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE})
+        xcb_test_fake_input(session.connection(), type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    session.sync();
+}
+
+std::uint16_t modifierState(e2e::XSession& session)
+{
+    auto* reply = xcb_query_pointer_reply(session.connection(),
+                                          xcb_query_pointer(session.connection(), session.root()), nullptr);
+    const std::uint16_t mask = reply ? reply->mask : 0;
+    free(reply);
+    return mask;
+}
+
+constexpr xcb_keysym_t capsLock = 0xffe5;
+constexpr xcb_keysym_t numLock = 0xff7f;
+
+class TapLocks : public KeyboardTap, public ::testing::WithParamInterface<std::vector<xcb_keysym_t>> {};
+
+TEST_P(TapLocks, LockKeysDoNotLetTheGestureThrough)
+{
+    openRecorder();
+    startDriver({"Command"});
+    ASSERT_TRUE(waitForLine(activeLine)) << driver.output();
+    for (xcb_keysym_t lock : GetParam()) {
+        const xcb_keycode_t keycode = keycodeOf(session, lock);
+        ASSERT_NE(keycode, 0);
+        tapKeycode(session, keycode);
+    }
+    ASSERT_NE(modifierState(session) & ~XCB_MOD_MASK_4, 0) << "no lock is on";
+
+    openGesture("Super_L", 0);
+    session.tap("Tab");
+    session.keyUp("Super_L");
+    ASSERT_TRUE(waitForNotifications(3)) << driver.output();
+    EXPECT_EQ(notifications(), (Lines{"onModifierTab", "onTabWhileModifier", "onModifierRelease"}));
+    // Digits, which Caps Lock leaves alone.
+    EXPECT_EQ(typedThrough("1"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, TapLocks,
+                         ::testing::Values(std::vector<xcb_keysym_t>{capsLock}, std::vector<xcb_keysym_t>{numLock},
+                                           std::vector<xcb_keysym_t>{capsLock, numLock}),
+                         [](const ::testing::TestParamInfo<std::vector<xcb_keysym_t>>& info) {
+                             std::string name;
+                             for (xcb_keysym_t lock : info.param)
+                                 name += lock == capsLock ? "CapsLock" : "NumLock";
+                             return name;
+                         });
 
 enum class Ending { stop, terminate, kill };
 
