@@ -10,13 +10,15 @@ RowLayout {
     property bool granted
     property string label
     property color accentColor
+    property real buttonFontSize: 8.5
 
     signal grant()
 
     Image {
         objectName: "statusIcon"
         source: row.granted ? "icons/checkmark.circle.fill.svg" : "icons/xmark.circle.fill.svg"
-        sourceSize: Qt.size(18, 18)
+        sourceSize.width: 18
+        sourceSize.height: 18
         Layout.preferredWidth: 18
         Layout.preferredHeight: 18
     }
@@ -31,7 +33,7 @@ RowLayout {
         objectName: "grantButton"
         visible: !row.granted
         text: "Grant"
-        font.pointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize * 0.85 : 8.5
+        font.pointSize: row.buttonFontSize
         onClicked: row.grant()
 
         contentItem: Text {

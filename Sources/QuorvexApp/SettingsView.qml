@@ -11,7 +11,7 @@ Pane {
     required property AppStateBridge appState
 
     // The text styles, relative to the desktop's own font.
-    readonly property real bodySize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize : 10
+    readonly property real bodySize: font.pointSize > 0 ? font.pointSize : 10
     readonly property real title2Size: bodySize * 1.4
     readonly property real headlineSize: bodySize * 1.05
     readonly property real captionSize: bodySize * 0.85
@@ -159,6 +159,7 @@ Pane {
                         granted: root.appState.hasAccessibilityPermission
                         label: "Accessibility"
                         accentColor: root.accentColor
+                        buttonFontSize: root.captionSize
                         onGrant: root.appState.requestPermissions()
                     }
                     PermissionRow {
@@ -167,6 +168,7 @@ Pane {
                         granted: root.appState.hasScreenCapturePermission
                         label: "Screen Recording"
                         accentColor: root.accentColor
+                        buttonFontSize: root.captionSize
                         onGrant: root.appState.requestPermissions()
                     }
                 }
