@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace x11 {
 
@@ -61,7 +62,9 @@ void ClientScanner::onEvent(const xcb_generic_event_t& event)
 
 const ClientSnapshot& ClientScanner::latest()
 {
-    conn_.sync();
+    // What has arrived is enough: a change younger than a round trip is as
+    // likely to land just after a fresh scan as just before this one.
+    conn_.pump();
     if (!scanned_ || latest_.epoch != conn_.epoch())
         return scan();
     return latest_;
@@ -107,10 +110,12 @@ const ClientSnapshot& ClientScanner::scan()
         xcb_get_geometry_cookie_t geometry{};
         xcb_get_window_attributes_cookie_t attributes{};
         bool frameAsked = false;
+        // Asked with the first window of each client connection.
+        std::optional<xcb_res_query_client_ids_cookie_t> clientIds;
     };
     std::vector<Pending> pending(order.size());
     const std::uint32_t idMask = conn_.resourceIdMask();
-    std::unordered_map<std::uint32_t, xcb_res_query_client_ids_cookie_t> pidCookies;
+    std::unordered_set<std::uint32_t> askedBases;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const xcb_window_t w = order[i];
         Pending& p = pending[i];
@@ -129,29 +134,16 @@ const ClientSnapshot& ClientScanner::scan()
         }
         conn_.watch(w);
         const std::uint32_t base = w & ~idMask;
-        if (conn_.extensions().res && !pidCookies.contains(base)) {
+        if (conn_.extensions().res && askedBases.insert(base).second) {
             xcb_res_client_id_spec_t spec{base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            pidCookies.emplace(base, xcb_res_query_client_ids(c, 1, &spec));
+            p.clientIds = xcb_res_query_client_ids(c, 1, &spec);
         }
     }
     conn_.countRoundTrip();
 
+    // Replies are taken in the order they were asked for: libxcb finds an
+    // early reply at once, a late one only after walking past the others.
     std::unordered_map<std::uint32_t, std::int32_t> pidByBase;
-    for (const auto& [base, cookie] : pidCookies) {
-        auto reply = takeReply<xcb_res_query_client_ids_reply_t>(c, xcb_res_query_client_ids_reply, cookie);
-        if (!reply)
-            continue;
-        for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-            if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID))
-                continue;
-            if (xcb_res_client_id_value_value_length(it.data) < 1)
-                continue;
-            const std::uint32_t pid = xcb_res_client_id_value_value(it.data)[0];
-            if (pid > 0 && pid <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
-                pidByBase[base] = static_cast<std::int32_t>(pid);
-        }
-    }
-
     latest_.frontFirst.resize(order.size());
     std::vector<ClientRecord*> needFrames;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -162,34 +154,52 @@ const ClientSnapshot& ClientScanner::scan()
         const Property wmName = answer(c, p.wmName);
         r.title = titleFromProperties(netName, wmName, atoms);
         r.className = classFromWmClass(answer(c, p.wmClass).bytes());
-        if (auto it = pidByBase.find(r.window & ~idMask); it != pidByBase.end()) {
-            r.pid = it->second;
-        } else {
-            std::uint32_t pid = 0;
-            if (answer(c, p.pid).first(pid, XCB_ATOM_CARDINAL) && pid > 0
-                && pid <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
-                r.pid = static_cast<std::int32_t>(pid);
-        }
+        const Property netPid = answer(c, p.pid);
         const Property type = answer(c, p.type);
+        const Property state = answer(c, p.state);
+        const Property desktop = answer(c, p.desktop);
+        const Property opacity = answer(c, p.opacity);
+        Reply<xcb_get_geometry_reply_t> geometry;
+        Reply<xcb_get_window_attributes_reply_t> attributes;
+        if (p.frameAsked) {
+            geometry = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, p.geometry);
+            attributes = takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, p.attributes);
+        }
+        const std::uint32_t base = r.window & ~idMask;
+        if (p.clientIds) {
+            if (auto ids = takeReply<xcb_res_query_client_ids_reply_t>(c, xcb_res_query_client_ids_reply, *p.clientIds)) {
+                for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem;
+                     xcb_res_client_id_value_next(&it)) {
+                    if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                        || xcb_res_client_id_value_value_length(it.data) < 1)
+                        continue;
+                    const std::uint32_t pid = xcb_res_client_id_value_value(it.data)[0];
+                    if (pid > 0 && pid <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+                        pidByBase[base] = static_cast<std::int32_t>(pid);
+                }
+            }
+        }
+
+        std::uint32_t value = 0;
+        if (auto it = pidByBase.find(base); it != pidByBase.end())
+            r.pid = it->second;
+        else if (netPid.first(value, XCB_ATOM_CARDINAL) && value > 0
+                 && value <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+            r.pid = static_cast<std::int32_t>(value);
         if (type.type() == XCB_ATOM_ATOM)
             r.type = windowTypeFrom(type.longs(), atoms);
-        const Property state = answer(c, p.state);
         if (state.type() == XCB_ATOM_ATOM) {
             for (std::uint32_t a : state.longs()) {
                 r.hidden = r.hidden || a == atoms.netWmStateHidden;
                 r.skipTaskbar = r.skipTaskbar || a == atoms.netWmStateSkipTaskbar;
             }
         }
-        std::uint32_t value = 0;
-        if (answer(c, p.desktop).first(value, XCB_ATOM_CARDINAL))
+        if (desktop.first(value, XCB_ATOM_CARDINAL))
             r.desktop = value;
-        if (answer(c, p.opacity).first(value, XCB_ATOM_CARDINAL))
+        if (opacity.first(value, XCB_ATOM_CARDINAL))
             r.opacity = double(value) / double(0xFFFFFFFFu);
 
         if (p.frameAsked) {
-            auto geometry = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, p.geometry);
-            auto attributes = takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply,
-                                                                           p.attributes);
             if (geometry && attributes) {
                 r.frame = frames_[r.window];
                 r.frameRect = RootRect{geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,

@@ -50,7 +50,7 @@ public:
 
     // A fresh read of every managed client, front-most first.
     const ClientSnapshot& scan();
-    // The last scan when nothing happened since; otherwise a fresh one.
+    // The last scan when no event came in since; otherwise a fresh one.
     const ClientSnapshot& latest();
 
     // The frame of one client, from what the scans learned or by asking.

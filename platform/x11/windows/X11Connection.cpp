@@ -248,15 +248,6 @@ void X11Connection::pump()
     pumping_ = false;
 }
 
-void X11Connection::sync()
-{
-    if (!ok())
-        return;
-    countRoundTrip();
-    free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
-    pump();
-}
-
 xcb_timestamp_t X11Connection::serverTime()
 {
     if (!ok())

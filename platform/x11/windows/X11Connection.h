@@ -65,8 +65,6 @@ public:
     // Counts events of other programs' doing: cached knowledge taken at an
     // older count may be out of date.
     std::uint64_t epoch() const { return epoch_; }
-    // Makes sure every event the server generated before now has been pumped.
-    void sync();
 
     // The server's time now, for requests that must carry a real timestamp.
     xcb_timestamp_t serverTime();

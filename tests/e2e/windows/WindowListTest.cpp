@@ -131,6 +131,11 @@ TEST_F(WindowList, LayersOpacityAndActivationPolicyFollowTheWindowsKinds)
         EXPECT_EQ(app->activationPolicy, cases[i].policy);
     }
 
+    // Desktop elements are left out of both lists.
+    Client desktop = spawnTestWindow({"--title=desktop", "--type=desktop"});
+    EXPECT_FALSE(entryFor(windowList(platform::windowlist::onScreenOnly), desktop.window));
+    EXPECT_FALSE(entryFor(windowList(platform::windowlist::all), desktop.window));
+
     // A process that has ended is no application at all.
     Process ended = session().spawn({"true"});
     ASSERT_TRUE(ended.wait(5s));

@@ -1,0 +1,55 @@
+// What the services may do on a display, and what they answer without one.
+#include "WindowsFixture.h"
+
+#include <cstdlib>
+
+namespace e2e {
+namespace {
+
+using Permissions = WindowsFixture;
+
+TEST_F(Permissions, TrustedOnAnX11DisplayButNotInAWaylandSession)
+{
+    auto& permissions = services().permissions();
+    EXPECT_TRUE(permissions.preflightScreenCaptureAccess());
+    EXPECT_TRUE(permissions.requestScreenCaptureAccess());
+    EXPECT_TRUE(permissions.isAccessibilityTrusted(false));
+
+    struct Case {
+        const char* variable;
+        const char* value;
+    };
+    for (const Case& c : {Case{"XDG_SESSION_TYPE", "wayland"}, Case{"WAYLAND_DISPLAY", "wayland-0"}}) {
+        SCOPED_TRACE(c.variable);
+        const char* old = std::getenv(c.variable);
+        const std::string saved = old ? old : "";
+        setenv(c.variable, c.value, 1);
+        EXPECT_FALSE(permissions.isAccessibilityTrusted(true));
+        if (old)
+            setenv(c.variable, saved.c_str(), 1);
+        else
+            unsetenv(c.variable);
+    }
+}
+
+TEST(NoDisplay, EveryServiceAnswersNothing)
+{
+    // A display nobody serves.
+    x11::X11DesktopServices services(":4321");
+    EXPECT_FALSE(services.connection().ok());
+    EXPECT_TRUE(services.windowServer().copyWindowList(platform::windowlist::all).isNull());
+    EXPECT_FALSE(services.windowServer().createWindowImage(1));
+    EXPECT_TRUE(services.windowServer().screens().empty());
+    EXPECT_FALSE(services.windowServer().mainScreen());
+    EXPECT_FALSE(services.permissions().isAccessibilityTrusted(false));
+    EXPECT_FALSE(services.permissions().preflightScreenCaptureAccess());
+    platform::Value out;
+    auto app = services.accessibility().createApplication(static_cast<std::int32_t>(getpid()));
+    EXPECT_NE(services.accessibility().copyAttributeValue(app, "AXWindows", out), platform::axerror::success);
+    platform::ProcessSerialNumber psn;
+    EXPECT_EQ(services.applications().getProcessForPID(static_cast<std::int32_t>(getpid()), psn), 0);
+    EXPECT_EQ(services.applications().setFrontProcessWithOptions(psn, platform::frontWindowOnly), 0);
+}
+
+} // namespace
+} // namespace e2e
