@@ -38,11 +38,11 @@ TEST_F(Capture, CoveredWindowShowsItsOwnPixelsAtCardSize)
     Client over = spawnTestWindow({"--title=over", "--color=" + hex(kBlue), "--geometry=900x600+60+60"});
     session().activate(over.window);
 
-    for (const auto& [client, colour] : {std::pair{&under, kRed}, std::pair{&over, kBlue}}) {
+    auto check = [&](const Client& client, std::uint32_t colour) {
         platform::ImageRef image;
         // The first frame may still be on its way to the server.
         ASSERT_TRUE(waitUntil([&] {
-            image = services().windowServer().createWindowImage(client->window);
+            image = services().windowServer().createWindowImage(client.window);
             return image && near(centreColour(*image), colour);
         })) << (image ? hex(centreColour(*image)) : "no image");
         // Fitted within the card, the window's proportions kept.
@@ -50,7 +50,13 @@ TEST_F(Capture, CoveredWindowShowsItsOwnPixelsAtCardSize)
         EXPECT_LE(image->height(), 240);
         EXPECT_TRUE(image->width() == 400 || image->height() == 240);
         EXPECT_NEAR(double(image->width()) / image->height(), 900.0 / 600.0, 0.02);
-    }
+    };
+    check(under, kRed);
+    check(over, kBlue);
+    // Quorvex started after the windows opened sees them just the same.
+    restartServices();
+    check(under, kRed);
+    check(over, kBlue);
 }
 
 TEST_F(Capture, WindowsSeenOnScreenKeepTheirLastFrameOnceOffScreen)

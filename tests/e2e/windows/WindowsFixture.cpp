@@ -18,6 +18,13 @@ void WindowsFixture::start(SessionOptions options)
     ASSERT_TRUE(services_->connection().ok());
 }
 
+void WindowsFixture::restartServices()
+{
+    services_.reset();
+    services_ = std::make_unique<x11::X11DesktopServices>(session_->display());
+    ASSERT_TRUE(services_->connection().ok());
+}
+
 bool WindowsFixture::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     return XSession::waitFor(

@@ -28,6 +28,8 @@ protected:
     void SetUp() override { start({}); }
     // Replaces the desktop (and the services on it) with one made with `options`.
     void start(SessionOptions options);
+    // New services on the same desktop, as when Quorvex starts after the windows.
+    void restartServices();
 
     // Our test client with these arguments, once the window manager manages it.
     Client spawnTestWindow(const std::vector<std::string>& args);
