@@ -1,9 +1,79 @@
-// Quorvex's entry point. The shell is assembled unit by unit; until the
-// tray, panel and settings exist this says so instead of failing.
-#include <cstdio>
+// Quorvex's entry point: one instance per user and display, the real
+// desktop's services, and the application delegate on Qt's event loop.
+#include "Sources/QuorvexApp/AppDelegate.h"
+#include "Sources/QuorvexApp/SingleInstance.h"
+#include "platform/x11/desktop/X11Desktop.h"
 
-int main()
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
 {
-    std::puts("Quorvex: the switcher shell is not assembled yet; see README.md for what works today.");
-    return 0;
+    const char byte = 1;
+    [[maybe_unused]] auto written = write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the run through the normal quit path, so the
+// keyboard tap is stopped and no grab outlives us.
+void quitOnTerminationSignals(AppDelegate& delegate)
+{
+    if (pipe(signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &delegate);
+    QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
+        char byte;
+        [[maybe_unused]] auto got = read(signalPipe[0], &byte, 1);
+        delegate.quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A fresh panel reaches the screen about three times sooner with the
+    // software scene graph than with llvmpipe's OpenGL; the user may override.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QApplication::setOrganizationName(QStringLiteral("Quorvex"));
+    QApplication::setApplicationName(QStringLiteral("Quorvex"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    const bool wantsSettings = app.arguments().contains(QStringLiteral("--settings"));
+    SingleInstance instance;
+    if (!instance.listen()) {
+        if (wantsSettings && SingleInstance::forward(QStringLiteral("settings")))
+            return 0;
+        std::puts("Quorvex is already running.");
+        return 0;
+    }
+
+    platformx11::X11Desktop desktop;
+    AppDelegate delegate(desktop.desktop(), desktop.panelWindowHints());
+    QObject::connect(&instance, &SingleInstance::settingsRequested, &delegate, &AppDelegate::showSettings);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    quitOnTerminationSignals(delegate);
+
+    QTimer::singleShot(0, &delegate, [&delegate, wantsSettings] {
+        delegate.applicationDidFinishLaunching();
+        if (wantsSettings)
+            delegate.showSettings();
+    });
+    return app.exec();
 }

@@ -1,0 +1,241 @@
+// The whole program on a real desktop: launch, gestures that really move
+// the focus, a click on a card, and the launch alert when the keys are taken.
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string activeLine = "[Quorvex] Event tap active";
+const std::string stoppedLine = "[Quorvex] Event tap stopped";
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class App : public ::testing::Test {
+protected:
+    // Four xterms raised in order, so the stacking, front-most first, is
+    // four, three, two, one.
+    void openWindows()
+    {
+        for (const char* title : {"one", "two", "three", "four"}) {
+            clients.push_back(session.spawn({"xterm", "-title", title, "-geometry", "70x20", "-e", "sleep", "600"}));
+            ASSERT_TRUE(e2e::XSession::waitFor([&] { return session.findClient("XTerm", title).has_value(); }));
+            const auto window = *session.findClient("XTerm", title);
+            session.activate(window);
+            windows.push_back(window);
+        }
+        ASSERT_EQ(session.activeWindow(), windows.back());
+    }
+
+    // The window the user sees at position `i` of the strip.
+    xcb_window_t strip(std::size_t i) const { return windows[windows.size() - 1 - i]; }
+
+    void launch(const std::vector<std::string>& args = {})
+    {
+        std::vector<std::string> argv{QUORVEX_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        quorvex = session.spawn(argv, {"QT_QPA_PLATFORM=xcb"});
+    }
+
+    bool printed(const std::string& line, std::chrono::milliseconds timeout = 10s)
+    {
+        return e2e::XSession::waitFor([&] { return quorvex.output().find(line) != std::string::npos; }, timeout);
+    }
+
+    // A mapped top-level (or frame child) whose WM_CLASS instance is `instance`.
+    std::optional<Geometry> findMapped(const std::string& instance)
+    {
+        std::vector<xcb_window_t> todo{session.root()};
+        while (!todo.empty()) {
+            const xcb_window_t w = todo.back();
+            todo.pop_back();
+            auto* tree = xcb_query_tree_reply(session.connection(), xcb_query_tree(session.connection(), w), nullptr);
+            if (!tree)
+                continue;
+            const auto* kids = xcb_query_tree_children(tree);
+            std::vector<xcb_window_t> children(kids, kids + xcb_query_tree_children_length(tree));
+            free(tree);
+            for (xcb_window_t child : children) {
+                todo.push_back(child);
+                xcb_icccm_get_wm_class_reply_t cls;
+                if (!xcb_icccm_get_wm_class_reply(session.connection(),
+                                                  xcb_icccm_get_wm_class(session.connection(), child), &cls, nullptr))
+                    continue;
+                const bool match = cls.instance_name && instance == cls.instance_name;
+                xcb_icccm_get_wm_class_reply_wipe(&cls);
+                if (!match)
+                    continue;
+                auto* attrs = xcb_get_window_attributes_reply(
+                    session.connection(), xcb_get_window_attributes(session.connection(), child), nullptr);
+                const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+                free(attrs);
+                if (!viewable)
+                    continue;
+                auto* geo = xcb_get_geometry_reply(session.connection(), xcb_get_geometry(session.connection(), child),
+                                                   nullptr);
+                auto* pos = xcb_translate_coordinates_reply(
+                    session.connection(), xcb_translate_coordinates(session.connection(), child, session.root(), 0, 0),
+                    nullptr);
+                std::optional<Geometry> out;
+                if (geo && pos)
+                    out = Geometry{pos->dst_x, pos->dst_y, geo->width, geo->height};
+                free(geo);
+                free(pos);
+                if (out)
+                    return out;
+            }
+        }
+        return std::nullopt;
+    }
+
+    e2e::XSession session;
+    std::vector<e2e::Process> clients;
+    std::vector<xcb_window_t> windows;
+    e2e::Process quorvex;
+};
+
+struct Gesture {
+    const char* name;
+    std::vector<std::string> keys; // "+Key" down, "-Key" up, "Key" tap
+    int expectedStripIndex;       // -1: the focus must not move
+};
+
+class Gestures : public App, public ::testing::WithParamInterface<Gesture> {};
+
+TEST_P(Gestures, FocusFollowsTheGesture)
+{
+    openWindows();
+    launch();
+    ASSERT_TRUE(printed(activeLine)) << quorvex.output();
+    const xcb_window_t before = session.activeWindow();
+
+    for (const std::string& key : GetParam().keys) {
+        if (key[0] == '+')
+            session.keyDown(key.substr(1));
+        else if (key[0] == '-')
+            session.keyUp(key.substr(1));
+        else
+            session.tap(key);
+        std::this_thread::sleep_for(80ms);
+    }
+
+    const int index = GetParam().expectedStripIndex;
+    if (index < 0) {
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(session.activeWindow(), before);
+        EXPECT_EQ(session.focusedWindow() != 0, true);
+    } else {
+        const xcb_window_t expected = strip(static_cast<std::size_t>(index));
+        EXPECT_TRUE(e2e::XSession::waitFor([&] { return session.activeWindow() == expected; }, 5s))
+            << "active " << session.activeWindow() << " expected " << expected << "\n"
+            << quorvex.output();
+    }
+    EXPECT_TRUE(quorvex.running());
+    EXPECT_TRUE(session.keyboardGrabbable()) << "no grab may outlive the gesture";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FourWindows, Gestures,
+    ::testing::Values(Gesture{"TabReleaseFocusesTheSecond", {"+Super_L", "Tab", "-Super_L"}, 1},
+                      Gesture{"TwoTabsFocusTheThird", {"+Super_L", "Tab", "Tab", "-Super_L"}, 2},
+                      Gesture{"ShiftTabFocusesTheLast", {"+Super_L", "+Shift_L", "Tab", "-Shift_L", "-Super_L"}, 3},
+                      Gesture{"TabThenShiftTabComesBack", {"+Super_L", "Tab", "Tab", "+Shift_L", "Tab", "-Shift_L",
+                                                           "-Super_L"}, 1},
+                      Gesture{"EscapeChangesNothing", {"+Super_L", "Tab", "Tab", "Escape", "-Super_L"}, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(App, ClickOnACardFocusesThatWindow)
+{
+    openWindows();
+    launch();
+    ASSERT_TRUE(printed(activeLine)) << quorvex.output();
+
+    session.keyDown("Super_L");
+    session.tap("Tab");
+    std::optional<Geometry> panel;
+    ASSERT_TRUE(e2e::XSession::waitFor([&] { return (panel = findMapped("quorvex-switcher")).has_value(); }, 5s))
+        << quorvex.output();
+
+    // The strip starts 24 in from the panel's left edge; cards are 220 wide
+    // with gaps of 16.
+    const int thirdCardX = panel->x + 24 + 2 * (220 + 16) + 110;
+    session.click(thirdCardX, panel->y + panel->height / 2);
+    EXPECT_TRUE(e2e::XSession::waitFor([&] { return session.activeWindow() == strip(2); }, 5s))
+        << "panel at " << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
+    session.keyUp("Super_L");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(session.activeWindow(), strip(2)) << "the release after a click changes nothing";
+    EXPECT_FALSE(findMapped("quorvex-switcher").has_value());
+}
+
+TEST_F(App, SecondStartLeavesTheFirstInChargeAndQuitStopsTheTap)
+{
+    launch();
+    ASSERT_TRUE(printed(activeLine)) << quorvex.output();
+    auto second = session.spawn({QUORVEX_BINARY}, {"QT_QPA_PLATFORM=xcb"});
+    const auto status = second.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(second.output().find(activeLine), std::string::npos) << "the second start must not take the keyboard";
+    EXPECT_TRUE(quorvex.running());
+
+    quorvex.kill(SIGTERM);
+    ASSERT_TRUE(quorvex.wait(10s).has_value());
+    EXPECT_NE(quorvex.output().find(stoppedLine), std::string::npos) << quorvex.output();
+}
+
+// Another client holds Super+Tab, so the tap cannot be made at launch.
+class TakenKeys : public App, public ::testing::WithParamInterface<bool> {
+protected:
+    void grabSuperTab()
+    {
+        const xcb_keycode_t tab = session.keycode("Tab");
+        for (int locks : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
+            xcb_grab_key(session.connection(), 1, session.root(), static_cast<uint16_t>(XCB_MOD_MASK_4 | locks), tab,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        session.sync();
+    }
+};
+
+TEST_P(TakenKeys, LaunchAlertQuitsOrKeepsRunning)
+{
+    const bool openSettings = GetParam();
+    grabSuperTab();
+    launch();
+    ASSERT_TRUE(e2e::XSession::waitFor([&] { return session.findClient("Quorvex").has_value(); }, 10s))
+        << "no alert window\n"
+        << quorvex.output();
+    const auto alert = *session.findClient("Quorvex");
+    session.activate(alert);
+    EXPECT_EQ(quorvex.output().find(activeLine), std::string::npos);
+
+    // Return presses the default button, "Open Settings"; Escape is "Quit".
+    session.tap(openSettings ? "Return" : "Escape");
+    if (openSettings) {
+        EXPECT_TRUE(e2e::XSession::waitFor([&] { return !session.findClient("Quorvex").has_value(); }, 5s));
+        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(quorvex.running()) << "Open Settings keeps Quorvex running";
+    } else {
+        const auto status = quorvex.wait(10s);
+        ASSERT_TRUE(status.has_value()) << "Quit must end the program";
+        EXPECT_EQ(*status, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Alert, TakenKeys, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OpenSettings" : "Quit"; });
+
+} // namespace
