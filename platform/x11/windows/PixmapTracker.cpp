@@ -8,6 +8,7 @@
 
 #include <xcb/composite.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace x11 {
@@ -45,10 +46,23 @@ void PixmapTracker::discoverClients()
     const Property list(takeReply<xcb_get_property_reply_t>(
         c, xcb_get_property_reply,
         xcb_get_property(c, 0, conn_.root(), conn_.atoms().netClientList, XCB_ATOM_WINDOW, 0, kMaxClients)));
+    const auto listed = list.longs();
     std::vector<xcb_window_t> fresh;
-    for (std::uint32_t w : list.longs()) {
+    for (std::uint32_t w : listed) {
         if (w != XCB_WINDOW_NONE && !clients_.contains(w))
             fresh.push_back(w);
+    }
+    // A client the window manager let go of keeps no pixels with us; should
+    // it come back, it is new again.
+    if (list.exists()) {
+        for (auto it = clients_.begin(); it != clients_.end();) {
+            if (std::find(listed.begin(), listed.end(), it->first) != listed.end()) {
+                ++it;
+                continue;
+            }
+            release(it->second);
+            it = clients_.erase(it);
+        }
     }
     if (fresh.empty())
         return;
