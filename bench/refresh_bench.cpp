@@ -73,6 +73,51 @@ std::vector<std::uint32_t> ids(const platform::Value& list)
     return out;
 }
 
+// Forwards to the real services and adds up the time spent in each kind of call.
+struct Breakdown {
+    double lists = 0, pictures = 0, screens = 0, applications = 0;
+};
+
+template <class F>
+auto timed(double& total, F f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    auto result = f();
+    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return result;
+}
+
+class TimedWindowServer : public platform::WindowServer {
+public:
+    TimedWindowServer(platform::WindowServer& inner, Breakdown& b) : inner_(inner), b_(b) {}
+    platform::Value copyWindowList(std::uint32_t option) override { return timed(b_.lists, [&] { return inner_.copyWindowList(option); }); }
+    platform::ImageRef createWindowImage(std::uint32_t id) override { return timed(b_.pictures, [&] { return inner_.createWindowImage(id); }); }
+    std::vector<platform::Rect> screens() override { return timed(b_.screens, [&] { return inner_.screens(); }); }
+    std::optional<platform::Rect> mainScreen() override { return inner_.mainScreen(); }
+
+private:
+    platform::WindowServer& inner_;
+    Breakdown& b_;
+};
+
+class TimedApplications : public platform::Applications {
+public:
+    TimedApplications(platform::Applications& inner, Breakdown& b) : inner_(inner), b_(b) {}
+    std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override
+    {
+        return timed(b_.applications, [&] { return inner_.runningApplication(pid); });
+    }
+    int getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn) override { return inner_.getProcessForPID(pid, psn); }
+    int setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t o) override
+    {
+        return inner_.setFrontProcessWithOptions(psn, o);
+    }
+
+private:
+    platform::Applications& inner_;
+    Breakdown& b_;
+};
+
 bool settle(x11::X11DesktopServices& services, std::size_t count)
 {
     return e2e::XSession::waitFor([&] {
@@ -123,15 +168,23 @@ void benchWindows(int count)
     platformqt::BootClock clock;
     sim::SimSettingsStore settings;
     sim::SimKeyboard keyboard;
-    const platform::Desktop desktop{queue, clock, settings, keyboard, services.windowServer(), services.applications(),
+    Breakdown spent;
+    TimedWindowServer windowServer(services.windowServer(), spent);
+    TimedApplications applications(services.applications(), spent);
+    const platform::Desktop desktop{queue, clock, settings, keyboard, windowServer, applications,
                                     services.accessibility(), services.permissions()};
     std::unique_ptr<WindowManager> manager;
     std::size_t listed = 0;
     report("WindowManager::refreshWindows (cold)", measure(services.connection(),
         [&] { manager = std::make_unique<WindowManager>(desktop); },
         [&] { manager->refreshWindows(true, true); listed = manager->windows.get().size(); }));
+    std::printf("  cold refresh, mean per run: lists %.2f ms, pictures %.2f ms, screens %.2f ms, applications %.2f ms\n",
+                spent.lists / kRuns, spent.pictures / kRuns, spent.screens / kRuns, spent.applications / kRuns);
+    spent = {};
     report("WindowManager::refreshWindows (warm)", measure(services.connection(), [] {},
         [&] { manager->refreshWindows(true, true); }));
+    std::printf("  warm refresh, mean per run: lists %.2f ms, pictures %.2f ms, screens %.2f ms, applications %.2f ms\n",
+                spent.lists / kRuns, spent.pictures / kRuns, spent.screens / kRuns, spent.applications / kRuns);
     std::printf("  catalogue lists %zu windows\n", listed);
 }
 
