@@ -50,11 +50,11 @@ bool SingleInstance::forward(const QString& request)
 
 bool SingleInstance::listen()
 {
-    if (server_.listen(serverName()))
-        return true;
-    // A socket left by a crashed instance answers nobody; take it over.
+    // Binding with access options renames a fresh socket over the name, so a
+    // running instance would be silently replaced: ask it first.
     if (forward(QStringLiteral("ping")))
         return false;
+    // Whatever is left under the name answers nobody: a crashed instance's.
     QLocalServer::removeServer(serverName());
     return server_.listen(serverName());
 }
