@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -195,6 +197,61 @@ TEST_F(App, SecondStartLeavesTheFirstInChargeAndQuitStopsTheTap)
     quorvex.kill(SIGTERM);
     ASSERT_TRUE(quorvex.wait(10s).has_value());
     EXPECT_NE(quorvex.output().find(stoppedLine), std::string::npos) << quorvex.output();
+}
+
+// The settings window reached through a second start, then the Control
+// segment clicked: Ctrl+Tab becomes the gesture, also after a restart.
+TEST_F(App, ControlChosenInSettingsIsTheGestureAfterARestart)
+{
+    openWindows();
+    launch();
+    ASSERT_TRUE(printed(activeLine)) << quorvex.output();
+    auto request = session.spawn({QUORVEX_BINARY, "--settings"}, {"QT_QPA_PLATFORM=xcb"});
+    ASSERT_EQ(request.wait(10s), std::optional<int>(0));
+    std::optional<xcb_window_t> settings;
+    ASSERT_TRUE(e2e::XSession::waitFor([&] { return (settings = session.findClient("Quorvex", "Quorvex Settings")).has_value(); }))
+        << quorvex.output();
+
+    // The segment "⌃ Control" sits 269 right of and 137 below the content's
+    // top-left corner (measured on a screenshot of the 420 x 600 window).
+    auto* origin = xcb_translate_coordinates_reply(
+        session.connection(), xcb_translate_coordinates(session.connection(), *settings, session.root(), 0, 0), nullptr);
+    ASSERT_NE(origin, nullptr);
+    session.click(origin->dst_x + 269, origin->dst_y + 137);
+    free(origin);
+
+    const std::string conf = session.home() + "/.config/Quorvex/Quorvex.conf";
+    ASSERT_TRUE(e2e::XSession::waitFor([&] {
+        std::ifstream in(conf);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str().find("modifierKey=Control") != std::string::npos;
+    }, 5s)) << "the choice was not stored";
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "after the click" : "after a restart");
+        if (run == 1) {
+            quorvex.kill(SIGTERM);
+            ASSERT_TRUE(quorvex.wait(10s).has_value());
+            launch();
+            ASSERT_TRUE(printed(activeLine)) << quorvex.output();
+        }
+        session.activate(strip(0));
+        const xcb_window_t before = session.activeWindow();
+        // Super+Tab is an ordinary key now.
+        session.keyDown("Super_L");
+        session.tap("Tab");
+        session.keyUp("Super_L");
+        std::this_thread::sleep_for(400ms);
+        EXPECT_EQ(session.activeWindow(), before);
+
+        session.keyDown("Control_L");
+        session.tap("Tab");
+        std::this_thread::sleep_for(100ms);
+        session.keyUp("Control_L");
+        EXPECT_TRUE(e2e::XSession::waitFor([&] { return session.activeWindow() != before && session.activeWindow() != 0; }, 5s));
+        EXPECT_TRUE(session.keyboardGrabbable());
+    }
 }
 
 // Another client holds Super+Tab, so the tap cannot be made at launch.
