@@ -41,6 +41,47 @@ std::string textFromLatin1(std::string_view bytes)
     return capped(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+std::string textFromCompoundText(std::string_view bytes)
+{
+    bytes = withoutTrailingNuls(bytes);
+    // Compound text is Latin-1 by default and switches character sets with
+    // escape sequences. Clients such as xterm put non-Latin-1 titles in UTF-8
+    // segments (ESC % G ... ESC % @); other sets we cannot decode, so their
+    // bytes are still read as Latin-1, which may garble but never fails.
+    QString text;
+    bool utf8 = false;
+    std::size_t start = 0;
+    auto flush = [&](std::size_t end) {
+        const auto segment = bytes.substr(start, end - start);
+        const auto size = static_cast<qsizetype>(segment.size());
+        text += utf8 ? QString::fromUtf8(segment.data(), size) : QString::fromLatin1(segment.data(), size);
+    };
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (bytes[i] != '\x1b') {
+            ++i;
+            continue;
+        }
+        flush(i);
+        // ESC, intermediate bytes 0x20-0x2F, one final byte 0x30-0x7E.
+        std::size_t j = i + 1;
+        while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x2F)
+            ++j;
+        const std::string_view intermediates = bytes.substr(i + 1, j - (i + 1));
+        const char final = j < bytes.size() ? bytes[j] : '\0';
+        if (intermediates == "%" && final == 'G')
+            utf8 = true;
+        else if (intermediates == "%" && final == '@')
+            utf8 = false;
+        else if (!intermediates.empty() && (intermediates[0] == '(' || intermediates[0] == '-'))
+            utf8 = false;
+        i = j < bytes.size() ? j + 1 : j;
+        start = i;
+    }
+    flush(bytes.size());
+    return capped(std::move(text));
+}
+
 std::string classFromWmClass(std::string_view bytes)
 {
     const auto firstNul = bytes.find('\0');
@@ -59,8 +100,9 @@ std::string titleFromProperties(const Property& netWmName, const Property& wmNam
         return textFromUtf8(netWmName.bytes());
     if (wmName.type() == atoms.utf8String)
         return textFromUtf8(wmName.bytes());
-    // STRING is Latin-1 by definition; COMPOUND_TEXT is Latin-1 outside its
-    // escape sequences, so reading it as Latin-1 can garble but never fail.
+    if (wmName.type() == atoms.compoundText)
+        return textFromCompoundText(wmName.bytes());
+    // STRING is Latin-1 by definition.
     return textFromLatin1(wmName.bytes());
 }
 

@@ -2,6 +2,7 @@
 // sizes, invalid UTF-8, Latin-1 names, absurd lengths, missing classes.
 #include "WindowsFixture.h"
 #include "platform/x11/windows/NetWmIcon.h"
+#include "platform/x11/windows/PropertyText.h"
 
 namespace key = platform::windowkey;
 
@@ -56,6 +57,28 @@ TEST_F(HostileProperties, TitlesAndOwnerNamesAreDecodedSafely)
         ASSERT_TRUE(windows.asList() && windows.asList()->size() == 1);
         ASSERT_EQ(ax.copyAttributeValue(windows.asList()->front().asAXElement(), "AXTitle", title), 0);
         EXPECT_EQ(title.asString() ? *title.asString() : "", cases[i].title);
+    }
+}
+
+TEST(PropertyText, CompoundTextSegments)
+{
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"caf\xE9", "caf\xC3\xA9"},                                           // Latin-1 by default
+        {"Notes \x1b%G\xE2\x80\x94\x1b%@ plan", "Notes \xE2\x80\x94 plan"}, // xterm's UTF-8 segment
+        {"\x1b%G\xFF\x1b%@ok", "\xEF\xBF\xBDok"},                          // invalid UTF-8 replaced
+        {"a\x1b$(Bb", "ab"},                                                 // unknown set: sequence dropped
+        {"x\x1b%G", "x"},                                                    // segment cut short
+        {"y\x1b", "y"},                                                      // lone ESC at the end
+        {std::string("z\0\0", 3), "z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(x11::textFromCompoundText(c.bytes), c.text);
     }
 }
 
