@@ -1,0 +1,81 @@
+// Times WindowManager::refreshWindows over X11DesktopServices.
+#include "RefreshProbe.h"
+
+#include "RoundTripCounter.h"
+#include "Sources/WindowManager/WindowManager.h"
+#include "platform/qt/BootClock.h"
+#include "platform/qt/QtMainQueue.h"
+#include "platform/sim/SimKeyboard.h"
+#include "platform/sim/SimSettingsStore.h"
+#include "platform/x11/windows/X11DesktopServices.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+struct Series {
+    std::vector<double> ms;
+    std::vector<double> trips;
+    std::vector<double> requests;
+};
+
+void timeOne(Series& series, xcb_connection_t* connection, WindowManager& manager)
+{
+    // Whatever the server told us meanwhile is handled first, as the event
+    // loop would have done before the key press.
+    QCoreApplication::processEvents();
+    RoundTripCounter::watch(connection);
+    const auto t0 = std::chrono::steady_clock::now();
+    manager.refreshWindows(true, true);
+    const auto t1 = std::chrono::steady_clock::now();
+    RoundTripCounter::stop();
+    series.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    series.trips.push_back(double(RoundTripCounter::roundTrips()));
+    series.requests.push_back(double(RoundTripCounter::requests()));
+}
+
+} // namespace
+
+RefreshFigures measureRefresh(const std::string& display, int runs)
+{
+    x11::X11DesktopServices services(display);
+    platformqt::QtMainQueue queue;
+    platformqt::BootClock clock;
+    sim::SimSettingsStore settings;
+    sim::SimKeyboard keyboard;
+    const platform::Desktop desktop{queue, clock, settings, keyboard, services.windowServer(),
+                                    services.applications(), services.accessibility(), services.permissions()};
+    xcb_connection_t* connection = services.connection().get();
+
+    // The services follow the windows from their start, as in the program.
+    for (int i = 0; i < 3; ++i)
+        WindowManager(desktop).refreshWindows(true, true);
+
+    Series cold;
+    Series warm;
+    RefreshFigures figures;
+    for (int i = 0; i < runs; ++i) {
+        WindowManager manager(desktop);
+        timeOne(cold, connection, manager);
+        figures.listed = manager.windows.get().size();
+    }
+    WindowManager manager(desktop);
+    manager.refreshWindows(true, true);
+    for (int i = 0; i < runs; ++i)
+        timeOne(warm, connection, manager);
+
+    figures.coldMs = summarize(cold.ms);
+    figures.warmMs = summarize(warm.ms);
+    figures.coldRoundTrips = summarize(cold.trips);
+    figures.warmRoundTrips = summarize(warm.trips);
+    figures.coldRequests = summarize(cold.requests);
+    return figures;
+}
+
+} // namespace bench

@@ -1,0 +1,26 @@
+// The catalogue's refresh alone (enumeration, filter, thumbnails) in this
+// process, on the real X11 services, with the round trips it makes.
+#pragma once
+
+#include "BenchStats.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace bench {
+
+struct RefreshFigures {
+    std::optional<Summary> coldMs;
+    std::optional<Summary> warmMs;
+    std::optional<Summary> coldRoundTrips;
+    std::optional<Summary> warmRoundTrips;
+    std::optional<Summary> coldRequests;
+    std::size_t listed = 0;
+};
+
+// Cold: a new catalogue each time (no thumbnail in its cache). Warm: the
+// same catalogue again at once, every thumbnail still young.
+RefreshFigures measureRefresh(const std::string& display, int runs);
+
+} // namespace bench
