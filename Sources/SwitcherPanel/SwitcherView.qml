@@ -42,37 +42,38 @@ Item {
         blendingMode: 0
     }
 
-    Flickable {
+    // Only the cards in sight, and about one card either side, exist at any
+    // time: a strip of two hundred windows opens as fast as one of five.
+    ListView {
         id: strip
         objectName: "strip"
         anchors.fill: parent
         clip: true
-        flickableDirection: Flickable.HorizontalFlick
+        orientation: ListView.Horizontal
+        contentHeight: height
         boundsBehavior: Flickable.StopAtBounds
-        contentWidth: row.width + 2 * root.insetX
-        contentHeight: Math.max(height, row.height + 2 * root.insetY)
+        spacing: root.cardGap
+        cacheBuffer: 240
+        model: root.switcher
 
-        Row {
-            id: row
-            objectName: "row"
-            x: root.insetX
-            y: (strip.contentHeight - height) / 2
-            spacing: root.cardGap
+        // The row's insets at both ends, scrolled with the cards.
+        header: Item {
+            width: root.insetX
+            height: 1
+        }
+        footer: Item {
+            width: root.insetX
+            height: 1
+        }
 
-            Repeater {
-                id: cards
-                objectName: "cards"
-                model: root.switcher
-
-                delegate: WindowCard {
-                    required property int index
-                    isSelected: index === root.switcher.selectedIndex
-                    accentColor: systemPalette.highlight
-                    onClicked: {
-                        root.switcher.selectedIndex = index
-                        root.switcher.confirm()
-                    }
-                }
+        delegate: WindowCard {
+            required property int index
+            y: (strip.height - height) / 2
+            isSelected: index === root.switcher.selectedIndex
+            accentColor: systemPalette.highlight
+            onClicked: {
+                root.switcher.selectedIndex = index
+                root.switcher.confirm()
             }
         }
     }
@@ -105,17 +106,21 @@ Item {
     }
 
     // Scroll targets are positions: card i is whatever the list holds at i.
+    // The view works out where centring it would put the strip (stopping at
+    // the ends, and making the card if it is not there yet); the strip is
+    // then put back and moves there animated.
     function centreCard(i) {
-        const card = cards.itemAt(i)
-        if (!card)
+        if (i < 0 || i >= strip.count)
             return
         // A list replaced just now is laid out only before the next frame.
-        row.forceLayout()
-        const centre = row.x + card.x + card.width / 2
-        const end = Math.max(0, strip.contentWidth - strip.width)
+        strip.forceLayout()
         scrollAnimation.stop()
-        scrollAnimation.from = strip.contentX
-        scrollAnimation.to = Math.min(Math.max(centre - strip.width / 2, 0), end)
+        const from = strip.contentX
+        strip.positionViewAtIndex(i, ListView.Center)
+        const to = strip.contentX
+        strip.contentX = from
+        scrollAnimation.from = from
+        scrollAnimation.to = to
         scrollAnimation.start()
     }
 }

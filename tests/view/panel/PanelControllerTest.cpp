@@ -58,8 +58,7 @@ TEST_F(PanelController, ShowingAgainReplacesThePanelAtOnceWithAFreshView)
     QPointer<QQuickWindow> first = controller->panel();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
     windowManager().selectedIndex = 5;
-    QQuickItem* strip = findItem(controller->view(), "strip");
-    ASSERT_TRUE(waitFor([&] { return strip->property("contentX").toDouble() == 738; }));
+    ASSERT_TRUE(waitFor([&] { return scrolled() == 738; }));
 
     controller->showPanel(*appState);
     EXPECT_TRUE(first.isNull()) << "the old panel is gone without a fade";
@@ -67,8 +66,7 @@ TEST_F(PanelController, ShowingAgainReplacesThePanelAtOnceWithAFreshView)
     ASSERT_NE(second, nullptr);
     EXPECT_DOUBLE_EQ(second->opacity(), 0.0) << "the new one fades in";
     EXPECT_EQ(hints.prepared.size(), 2u);
-    EXPECT_DOUBLE_EQ(findItem(controller->view(), "strip")->property("contentX").toDouble(), 0)
-        << "a new strip starts at its leading end";
+    EXPECT_DOUBLE_EQ(scrolled(), 0) << "a new strip starts at its leading end";
 }
 
 TEST_F(PanelController, HidingRemovesAtOnceAndAgainDoesNothing)

@@ -111,12 +111,24 @@ protected:
 
     QQuickItem* strip() { return findItem(controller->view(), "strip"); }
 
+    // How far the strip has scrolled from its leading end.
+    double scrolled()
+    {
+        QQuickItem* s = strip();
+        return s ? s->property("contentX").toDouble() - s->property("originX").toDouble() : 0;
+    }
+
+    // The card at `index`, or null when the strip has none there. The strip
+    // makes only the cards in sight and near it.
     QQuickItem* card(int index)
     {
-        QQuickItem* cards = findItem(controller->view(), "cards");
+        QQuickItem* s = strip();
         QQuickItem* item = nullptr;
-        if (cards)
-            QMetaObject::invokeMethod(cards, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+        if (!s)
+            return item;
+        // A list assigned just now reaches the strip before its next frame.
+        QMetaObject::invokeMethod(s, "forceLayout");
+        QMetaObject::invokeMethod(s, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
         return item;
     }
 

@@ -11,7 +11,7 @@ using paneltest::waitFor;
 
 class SwitcherView : public paneltest::PanelFixture {
 protected:
-    double contentX() { return strip()->property("contentX").toDouble(); }
+    double contentX() { return scrolled(); }
     bool selected(int i) { return card(i)->property("isSelected").toBool(); }
     // Where card i's centre is, seen through the strip.
     double centreOnScreen(int i)
@@ -72,6 +72,10 @@ TEST_F(SwitcherView, OpeningOnTheLastCardShowsTheLeadingEnd)
     ASSERT_TRUE(show());
     QTest::qWait(300);
     EXPECT_DOUBLE_EQ(contentX(), 0);
+    // Out of sight, so not made yet; brought into sight, it is the highlighted one.
+    strip()->setProperty("contentX", strip()->property("originX").toDouble()
+                                         + strip()->property("contentWidth").toDouble() - strip()->width());
+    ASSERT_TRUE(waitFor([&] { return card(9) != nullptr; }));
     EXPECT_TRUE(selected(9));
 }
 
@@ -86,10 +90,11 @@ TEST_F(SwitcherView, ScrollTargetsArePositionsInTheCurrentList)
     for (int i = 0; i < 10; ++i)
         replaced.push_back(window(20 + i, "Other " + std::to_string(i)));
     windowManager().windows = replaced;
-    ASSERT_EQ(card(6)->property("ownerName").toString(), "Other 6");
 
     windowManager().selectedIndex = 6;
     ASSERT_TRUE(waitFor([&] { return contentX() == 974; })) << contentX();
+    ASSERT_TRUE(card(6));
+    EXPECT_EQ(card(6)->property("ownerName").toString(), "Other 6");
     EXPECT_DOUBLE_EQ(centreOnScreen(6), 576);
 }
 
