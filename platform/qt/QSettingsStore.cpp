@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
 
@@ -12,6 +13,24 @@ namespace {
 QString toQString(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// Only a regular file (or nothing, or a folder, which QSettings reports as an
+// error) may be opened: reading a FIFO blocks until someone writes to it, and
+// a link to a device such as /dev/zero never ends, so either would stop the
+// launch for good.
+bool safeToOpen(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.exists() || info.isFile() || info.isDir();
+}
+
+// Where QSettings keeps the native-format user file of this organisation and
+// application on Unix.
+QString nativeUserFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Quorvex/Quorvex.conf");
 }
 
 // Within one process QSettings hands back what was written, typed; read
@@ -82,16 +101,20 @@ QVariant toVariant(const platform::Value& value)
 }
 } // namespace
 
-QSettingsStore::QSettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("Quorvex"), QStringLiteral("Quorvex")))
+QSettingsStore::QSettingsStore() : fileName_(nativeUserFile())
 {
+    if (safeToOpen(fileName_)) {
+        settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                QStringLiteral("Quorvex"), QStringLiteral("Quorvex"));
+        fileName_ = settings_->fileName();
+    }
     inspectFile();
 }
 
-QSettingsStore::QSettingsStore(const QString& fileName)
-    : settings_(std::make_unique<QSettings>(fileName, QSettings::IniFormat))
+QSettingsStore::QSettingsStore(const QString& fileName) : fileName_(fileName)
 {
+    if (safeToOpen(fileName_))
+        settings_ = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
     inspectFile();
 }
 
@@ -99,11 +122,16 @@ QSettingsStore::~QSettingsStore() = default;
 
 QString QSettingsStore::fileName() const
 {
-    return settings_->fileName();
+    return fileName_;
 }
 
 void QSettingsStore::inspectFile()
 {
+    // Never opened: damaged for good, every value lives in memory.
+    if (!settings_) {
+        damaged_ = true;
+        return;
+    }
     if (!QFileInfo::exists(settings_->fileName()))
         return;
     // Sections are parsed on first use; list every key now so that a format
@@ -133,6 +161,10 @@ void QSettingsStore::setValue(const std::string& key, const platform::Value& val
     const QVariant variant = toVariant(value);
     if (!variant.isValid())
         return;
+    if (!settings_) {
+        heldDefaults_[key] = value;
+        return;
+    }
     if (damaged_)
         replaceDamagedFile();
     settings_->setValue(toQString(key), variant);

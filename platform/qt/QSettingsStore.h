@@ -27,13 +27,17 @@ public:
 
     QString fileName() const;
     // The file exists but could not be read or parsed: it is ignored, and it
-    // is left as it is until the first real change replaces it.
+    // is left as it is until the first real change replaces it. Something
+    // other than a file or folder there (a FIFO, a link to a device) is never
+    // opened at all; the run then keeps every value in memory.
     bool isDamaged() const { return damaged_; }
 
 private:
     void inspectFile();
     void replaceDamagedFile();
 
+    QString fileName_;
+    // None when the path holds something that must not be opened.
     std::unique_ptr<QSettings> settings_;
     bool damaged_ = false;
     // While damaged: the values filled in at start-up, kept off the disk.

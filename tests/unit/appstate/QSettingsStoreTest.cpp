@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -176,5 +178,42 @@ TEST_F(QSettingsStoreTest, DamagedFileStartsWithDefaultsAndIsKeptUntilAChange)
             EXPECT_TRUE(QFileInfo(file).isDir());
             break;
         }
+    }
+}
+
+// A FIFO blocks its reader until someone writes, and a link to a device never
+// ends: found where the file belongs, neither is ever opened, so the launch
+// goes on with the defaults, a change lives in memory, and the path is left
+// as it was.
+TEST_F(QSettingsStoreTest, SomethingOtherThanAFileIsNeverOpened)
+{
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"fifo", [&] { return mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }},
+        {"link to /dev/zero", [&] { return QFile::link("/dev/zero", file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(config.path() + "/Quorvex").removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(config.path() + "/Quorvex"));
+        ASSERT_TRUE(c.make());
+        const auto before = QFileInfo(file).symLinkTarget();
+
+        platformqt::QSettingsStore store;
+        EXPECT_TRUE(store.isDamaged());
+        EXPECT_EQ(store.fileName(), file);
+        FileRig rig(store);
+        AppState& app = rig.start();
+        EXPECT_TRUE(app.includeOtherSpaces());
+        EXPECT_EQ(app.modifierKey(), ModifierKey::command);
+        app.setModifierKey(ModifierKey::control);
+        EXPECT_EQ(app.modifierKey(), ModifierKey::control);
+        EXPECT_EQ(store.object("modifierKey")->storage, platform::Value("Control").storage);
+
+        const QFileInfo after(file);
+        EXPECT_FALSE(after.isFile()) << "not replaced by a file";
+        EXPECT_EQ(after.symLinkTarget(), before);
     }
 }
