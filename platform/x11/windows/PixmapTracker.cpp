@@ -15,17 +15,27 @@ namespace x11 {
 
 namespace {
 constexpr std::uint32_t kMaxClients = 4096;
+// The largest pixmap side X servers allocate. Redirecting a bigger window
+// makes the server fail to allocate its backing pixmap, and Xorg-based
+// servers (Xvfb included) then crash: a client with a 40000-wide window
+// would take the whole desktop down with us.
+constexpr int kMaxPixmapSide = 32767;
+
+bool fitsInAPixmap(int width, int height)
+{
+    return width <= kMaxPixmapSide && height <= kMaxPixmapSide;
 }
+} // namespace
 
 PixmapTracker::PixmapTracker(X11Connection& conn, Downscaler& downscaler) : conn_(conn), downscaler_(downscaler)
 {
     if (!conn_.ok() || !conn_.extensions().composite || !conn_.extensions().render)
         return;
     active_ = true;
-    // Covers clients of window managers that do not reparent (and sessions
-    // without one). Automatic redirection leaves the screen as it was; other
-    // programs may redirect too, only a second manual redirector is refused.
-    xcb_composite_redirect_subwindows(conn_.get(), conn_.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    // Clients are redirected one by one, never the root's children at once,
+    // so that a window too big for a pixmap is never redirected (see above).
+    // Automatic redirection leaves the screen as it was; other programs may
+    // redirect too, only a second manual redirector is refused.
     conn_.addEventListener([this](const xcb_generic_event_t& e) { onEvent(e); });
     discoverClients();
 }
@@ -67,13 +77,13 @@ void PixmapTracker::discoverClients()
     if (fresh.empty())
         return;
     std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> cookies;
+    // Held until the redirections below are sent, so no client can grow past
+    // a pixmap's size between the answer and its redirection.
+    xcb_grab_server(c);
     for (xcb_window_t w : fresh) {
         // Structure events first: a map after the question below is reported,
         // one before it shows in the answer.
         conn_.watch(w);
-        // A client that is a child of the root is redirected already; asking
-        // twice fails harmlessly.
-        xcb_composite_redirect_window(c, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         cookies.emplace_back(xcb_get_window_attributes(c, w), xcb_get_geometry(c, w));
     }
     conn_.countRoundTrip();
@@ -88,9 +98,31 @@ void PixmapTracker::discoverClients()
         client.height = geometry->height + 2 * geometry->border_width;
         client.visual = attributes->visual;
         client.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        if (client.viewable)
+        if (fitsInAPixmap(client.width, client.height)) {
+            xcb_composite_redirect_window(c, fresh[i], XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            client.redirected = true;
+        }
+        if (client.viewable && client.redirected)
             name(fresh[i], client);
     }
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+}
+
+// A client too big to redirect when we met it, now smaller: checked again
+// under a server grab, since the size in the event may be out of date.
+void PixmapTracker::redirectWhenItFits(xcb_window_t window, Client& client)
+{
+    xcb_connection_t* c = conn_.get();
+    xcb_grab_server(c);
+    conn_.countRoundTrip();
+    auto geometry = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, window));
+    if (geometry && fitsInAPixmap(geometry->width + 2 * geometry->border_width,
+                                  geometry->height + 2 * geometry->border_width)) {
+        xcb_composite_redirect_window(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        client.redirected = true;
+    }
+    xcb_ungrab_server(c);
     xcb_flush(c);
 }
 
@@ -209,7 +241,8 @@ void PixmapTracker::onEvent(const xcb_generic_event_t& event)
     case XCB_MAP_NOTIFY:
         client.viewable = true;
         // Each mapping gets a new backing pixmap: name it while it is there.
-        name(window, client);
+        if (client.redirected)
+            name(window, client);
         break;
     case XCB_UNMAP_NOTIFY:
         client.viewable = false;
@@ -222,8 +255,10 @@ void PixmapTracker::onEvent(const xcb_generic_event_t& event)
         const bool resized = width != client.width || height != client.height;
         client.width = width;
         client.height = height;
+        if (!client.redirected && resized && fitsInAPixmap(width, height))
+            redirectWhenItFits(window, client);
         // A new size is a new backing pixmap.
-        if (resized && client.viewable)
+        if (resized && client.viewable && client.redirected)
             name(window, client);
         break;
     }

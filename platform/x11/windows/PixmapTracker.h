@@ -63,6 +63,8 @@ private:
         bool snapshotAlpha = false;
         std::uint32_t snapshotFirst = 0;
         std::uint32_t snapshotLast = 0;
+        // Whether the server keeps its pixels for us (never when too big for a pixmap).
+        bool redirected = false;
     };
 
     // Starts following the clients of the window manager's list that are new to us.
@@ -70,6 +72,7 @@ private:
     void onEvent(const xcb_generic_event_t& event);
     void onError(std::uint32_t sequence);
     void name(xcb_window_t window, Client& client);
+    void redirectWhenItFits(xcb_window_t window, Client& client);
     void keepLastFrame(Client& client);
     void release(Client& client);
 

@@ -1,33 +1,54 @@
-// A plain XCB client for the end-to-end tests: one window with the
-// properties its arguments choose, painted in one colour until killed.
+// An XCB client for the end-to-end tests: one window with the properties its
+// arguments choose, painted in one colour until killed. Most options exist to
+// play a hostile or careless program: lying, oversized or malformed
+// properties, absurd geometry, and windows that change under the reader.
 //
 //   testwindow [--option=value ...]
 //     --title=TEXT           _NET_WM_NAME (UTF-8) and WM_NAME
 //     --title-hex=HEX        _NET_WM_NAME from raw bytes (e.g. invalid UTF-8); no WM_NAME
 //     --wm-name-hex=HEX      WM_NAME (STRING) from raw bytes; no _NET_WM_NAME
+//     --title-repeat=N       the title (either kind) N times over, e.g. 64 KiB of it
 //     --class=INSTANCE,CLASS WM_CLASS
-//     --geometry=WxH+X+Y     size and position (the position is asked for, as a user would)
+//     --class-hex=HEX        WM_CLASS from raw bytes as they stand (NULs included or not)
+//     --no-class             no WM_CLASS at all
+//     --geometry=WxH+X+Y     size and position (the position is asked for, as a user would);
+//                            X+Y may be negative ("+-500+-500"). X sizes are 16-bit and never
+//                            zero, so the window itself is clamped to 1..65535 and -32768..32767
+//                            while WM_NORMAL_HINTS claim exactly what was asked (0x0, 100000x100000)
 //     --color=RRGGBB         fill colour
-//     --pid=N|none           _NET_WM_PID (default: our own)
+//     --pid=N|none           _NET_WM_PID (default: our own); a negative N is stored as its
+//                            32-bit two's complement, as a careless client would
 //     --type=NAME            _NET_WM_WINDOW_TYPE_<NAME> (normal, dialog, dock, utility, ...)
 //     --skip-taskbar         _NET_WM_STATE_SKIP_TASKBAR
 //     --opacity=F            _NET_WM_WINDOW_OPACITY, 0..1
-//     --icon=WxH:RRGGBB      _NET_WM_ICON: one solid icon
+//     --icon=WxH:RRGGBB      _NET_WM_ICON: one solid icon of any size (4096x4096 is 64 MiB,
+//                            written in pieces below the server's request limit)
 //     --icon-raw=N,N,...     _NET_WM_ICON: these 32-bit values as they stand (sizes may lie)
+//     --icon-many=N          _NET_WM_ICON: N solid icons, 1x1 up to NxN
 //     --input=0|1            WM_HINTS input field
 //     --desktop=N            _NET_WM_DESKTOP asked for before mapping
 //     --iconic               start minimized (WM_HINTS initial state)
 //     --twin=TITLE           a second window of this process, alike but for its title
+//     --churn=MS[,SEED]      every MS milliseconds one change at random (SEED, default 1):
+//                            unmap or map again, move to another desktop, resize, a new title
+//                            of raw bytes, a new icon, or destroy and create again (a new id)
 // Prints "window 0x<id>" once the window is mapped, and "twin 0x<id>" for the twin.
+// With --churn, SIGTERM ends it after printing "churned <count>".
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <poll.h>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,7 +58,8 @@ namespace {
 struct Spec {
     std::optional<std::string> netName;
     std::optional<std::string> wmName;
-    std::string wmClass = std::string("testwindow\0TestWindow\0", 22);
+    int titleRepeat = 1;
+    std::optional<std::string> wmClass = std::string("testwindow\0TestWindow\0", 22);
     int width = 300, height = 200, x = 0, y = 0;
     bool position = false;
     std::uint32_t color = 0x808080;
@@ -50,7 +72,25 @@ struct Spec {
     std::optional<std::uint32_t> desktop;
     bool iconic = false;
     std::optional<std::string> twin;
+    int churnMs = 0;
+    unsigned churnSeed = 1;
 };
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    out.reserve(text.size() * static_cast<std::size_t>(std::max(times, 0)));
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+void appendSolidIcon(std::vector<std::uint32_t>& icon, std::uint32_t w, std::uint32_t h, std::uint32_t rgb)
+{
+    icon.push_back(w);
+    icon.push_back(h);
+    icon.insert(icon.end(), std::size_t(w) * h, 0xff000000u | rgb);
+}
 
 std::string fromHex(const std::string& hex)
 {
@@ -80,10 +120,13 @@ const std::vector<std::pair<std::string, Handler>> kOptions = {
     {"title", [](Spec& s, const std::string& v) { s.netName = v; s.wmName = v; }},
     {"title-hex", [](Spec& s, const std::string& v) { s.netName = fromHex(v); s.wmName.reset(); }},
     {"wm-name-hex", [](Spec& s, const std::string& v) { s.wmName = fromHex(v); s.netName.reset(); }},
+    {"title-repeat", [](Spec& s, const std::string& v) { s.titleRepeat = std::stoi(v); }},
     {"class", [](Spec& s, const std::string& v) {
          const auto comma = v.find(',');
          s.wmClass = v.substr(0, comma) + '\0' + (comma == std::string::npos ? v : v.substr(comma + 1)) + '\0';
      }},
+    {"class-hex", [](Spec& s, const std::string& v) { s.wmClass = fromHex(v); }},
+    {"no-class", [](Spec& s, const std::string&) { s.wmClass.reset(); }},
     {"geometry", [](Spec& s, const std::string& v) {
          int n = std::sscanf(v.c_str(), "%dx%d+%d+%d", &s.width, &s.height, &s.x, &s.y);
          s.position = n == 4;
@@ -101,14 +144,23 @@ const std::vector<std::pair<std::string, Handler>> kOptions = {
     {"icon", [](Spec& s, const std::string& v) {
          unsigned w = 0, h = 0, rgb = 0;
          std::sscanf(v.c_str(), "%ux%u:%x", &w, &h, &rgb);
-         s.icon = {w, h};
-         s.icon.insert(s.icon.end(), std::size_t(w) * h, 0xff000000u | rgb);
+         s.icon.clear();
+         appendSolidIcon(s.icon, w, h, rgb);
      }},
     {"icon-raw", [](Spec& s, const std::string& v) { s.icon = numbers(v); }},
+    {"icon-many", [](Spec& s, const std::string& v) {
+         s.icon.clear();
+         const auto n = static_cast<std::uint32_t>(std::stoul(v));
+         for (std::uint32_t side = 1; side <= n; ++side)
+             appendSolidIcon(s.icon, side, side, side * 0x010203u);
+     }},
     {"input", [](Spec& s, const std::string& v) { s.input = v != "0"; }},
     {"desktop", [](Spec& s, const std::string& v) { s.desktop = static_cast<std::uint32_t>(std::stoul(v)); }},
     {"iconic", [](Spec& s, const std::string&) { s.iconic = true; }},
     {"twin", [](Spec& s, const std::string& v) { s.twin = v; }},
+    {"churn", [](Spec& s, const std::string& v) {
+         std::sscanf(v.c_str(), "%d,%u", &s.churnMs, &s.churnSeed);
+     }},
 };
 
 bool parse(int argc, char** argv, Spec& spec)
@@ -132,6 +184,10 @@ bool parse(int argc, char** argv, Spec& spec)
             return false;
         }
     }
+    if (spec.netName)
+        spec.netName = repeated(*spec.netName, spec.titleRepeat);
+    if (spec.wmName)
+        spec.wmName = repeated(*spec.wmName, spec.titleRepeat);
     return true;
 }
 
@@ -143,11 +199,22 @@ xcb_atom_t atom(xcb_connection_t* c, const std::string& name)
     return a;
 }
 
+// Large values go in pieces: a 4096x4096 icon is far over any request limit.
 void setProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type, int format,
                  const void* data, std::size_t count)
 {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, static_cast<std::uint8_t>(format),
-                        static_cast<std::uint32_t>(count), data);
+    const std::size_t unit = static_cast<std::size_t>(format / 8);
+    // Pieces as large as the server takes (its limit is in 4-byte units, the
+    // request's header included), so the server copies the growing value few times.
+    const std::size_t piece = (std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64) / unit;
+    std::size_t done = 0;
+    do {
+        const std::size_t n = std::min(piece, count - done);
+        xcb_change_property(c, done == 0 ? XCB_PROP_MODE_REPLACE : XCB_PROP_MODE_APPEND, w, property, type,
+                            static_cast<std::uint8_t>(format), static_cast<std::uint32_t>(n),
+                            static_cast<const char*>(data) + done * unit);
+        done += n;
+    } while (done < count);
 }
 
 // Each entry writes one property when the spec asks for it.
@@ -163,7 +230,8 @@ const std::vector<Writer> kWriters = {
             setProperty(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, s.wmName->data(), s.wmName->size());
     },
     [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
-        setProperty(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, s.wmClass.data(), s.wmClass.size());
+        if (s.wmClass)
+            setProperty(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, s.wmClass->data(), s.wmClass->size());
     },
     [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
         if (s.pid)
@@ -217,19 +285,125 @@ const std::vector<Writer> kWriters = {
     },
 };
 
+std::uint16_t side(int v)
+{
+    return static_cast<std::uint16_t>(std::clamp(v, 1, 65535));
+}
+
+std::int16_t coordinate(int v)
+{
+    return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+}
+
 xcb_window_t makeWindow(xcb_connection_t* c, const xcb_screen_t* screen, const Spec& spec)
 {
     const xcb_window_t w = xcb_generate_id(c);
     const std::uint32_t values[] = {spec.color, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(spec.x),
-                      static_cast<std::int16_t>(spec.y), static_cast<std::uint16_t>(spec.width),
-                      static_cast<std::uint16_t>(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, coordinate(spec.x), coordinate(spec.y),
+                      side(spec.width), side(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     for (const auto& write : kWriters)
         write(c, w, spec);
     xcb_map_window(c, w);
     return w;
 }
+
+volatile std::sig_atomic_t terminated = 0;
+
+void onTerminate(int)
+{
+    terminated = 1;
+}
+
+// Changes the window at random, so that readers meet it half-way through a
+// change: gone between two requests, unmapped during a capture, moved to
+// another desktop or resized between the list and the picture.
+class Churner {
+public:
+    Churner(xcb_connection_t* c, const xcb_screen_t* screen, const Spec& spec, xcb_window_t window)
+        : c_(c), screen_(screen), spec_(spec), window_(window), random_(spec.churnSeed)
+    {
+    }
+
+    std::uint64_t count() const { return count_; }
+
+    void step()
+    {
+        ++count_;
+        switch (pick(6)) {
+        case 0:
+            if (mapped_)
+                xcb_unmap_window(c_, window_);
+            else
+                xcb_map_window(c_, window_);
+            mapped_ = !mapped_;
+            break;
+        case 1: {
+            // Desktop 0xFFFFFFFF is "all desktops"; others may not exist.
+            const std::uint32_t desktops[] = {0, 1, 2, 3, 7, 0xFFFFFFFFu};
+            sendToRoot("_NET_WM_DESKTOP", {desktops[pick(6)], 1});
+            break;
+        }
+        case 2: {
+            const std::uint32_t sides[] = {1, 40, 101, 300, 900, 3000};
+            const std::uint32_t size[] = {sides[pick(6)], sides[pick(6)]};
+            xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+            break;
+        }
+        case 3: {
+            std::string title(pick(300), '\0');
+            for (char& ch : title)
+                ch = static_cast<char>(pick(256));
+            setProperty(c_, window_, atom(c_, "_NET_WM_NAME"), atom(c_, "UTF8_STRING"), 8, title.data(), title.size());
+            break;
+        }
+        case 4: {
+            // Whole, lying about its size, or of no size at all.
+            std::vector<std::uint32_t> icon;
+            const std::uint32_t kind = pick(3);
+            if (kind == 0)
+                appendSolidIcon(icon, 16, 16, 0x00ff00);
+            else if (kind == 1)
+                icon = {64, 64, 0xffffffffu};
+            else
+                icon = {0, 0};
+            setProperty(c_, window_, atom(c_, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, icon.data(), icon.size());
+            break;
+        }
+        default:
+            xcb_destroy_window(c_, window_);
+            window_ = makeWindow(c_, screen_, spec_);
+            mapped_ = true;
+            break;
+        }
+        xcb_flush(c_);
+    }
+
+private:
+    std::uint32_t pick(std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random_); }
+
+    void sendToRoot(const char* type, std::vector<std::uint32_t> data)
+    {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = window_;
+        e.type = atom(c_, type);
+        for (std::size_t i = 0; i < data.size() && i < 5; ++i)
+            e.data.data32[i] = data[i];
+        xcb_send_event(c_, 0, screen_->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+    }
+
+    xcb_connection_t* c_;
+    const xcb_screen_t* screen_;
+    const Spec& spec_;
+    xcb_window_t window_;
+    bool mapped_ = true;
+    std::mt19937 random_;
+    std::uint64_t count_ = 0;
+};
 
 } // namespace
 
@@ -257,8 +431,16 @@ int main(int argc, char** argv)
     xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, &spec.color);
     xcb_flush(c);
 
+    std::optional<Churner> churner;
+    if (spec.churnMs > 0) {
+        churner.emplace(c, screen, spec, w);
+        struct sigaction action {};
+        action.sa_handler = onTerminate;
+        sigaction(SIGTERM, &action, nullptr);
+    }
+
     bool announced = false;
-    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+    auto handle = [&](xcb_generic_event_t* event) {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_EXPOSE) {
             const auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
@@ -274,6 +456,28 @@ int main(int argc, char** argv)
             announced = true;
         }
         std::free(event);
+    };
+
+    if (!churner) {
+        while (xcb_generic_event_t* event = xcb_wait_for_event(c))
+            handle(event);
+        return 0;
     }
+    using Clock = std::chrono::steady_clock;
+    auto next = Clock::now() + std::chrono::milliseconds(spec.churnMs);
+    while (!terminated && !xcb_connection_has_error(c)) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c))
+            handle(event);
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(std::max<long long>(wait, 0))) < 0 && errno != EINTR)
+            return 1;
+        if (Clock::now() >= next) {
+            churner->step();
+            next = Clock::now() + std::chrono::milliseconds(spec.churnMs);
+        }
+    }
+    std::printf("churned %llu\n", static_cast<unsigned long long>(churner->count()));
+    std::fflush(stdout);
     return 0;
 }

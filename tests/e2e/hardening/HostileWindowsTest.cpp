@@ -1,0 +1,42 @@
+// Single hostile windows whose harm showed beyond Quorvex itself.
+#include "HostileDesktop.h"
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace e2e {
+namespace {
+
+bool listed(const std::vector<WindowInfo>& list, xcb_window_t window)
+{
+    return std::any_of(list.begin(), list.end(), [&](const WindowInfo& w) { return w.windowID == window; });
+}
+
+// X servers cannot allocate a pixmap wider or taller than 32767; redirecting
+// such a window for its pictures used to crash the whole X server. Windows
+// this big, opened before and after the launch, stay listed (with their icon
+// for a picture) and the desktop goes on.
+TEST_F(HostileDesktop, WindowsTooBigForAPixmapLeaveTheServerUp)
+{
+    std::vector<TestWindow> windows;
+    windows.push_back(spawnWindow({"--title=huge before", "--geometry=100000x100000+0+0"}));
+    windows.push_back(spawnWindow({"--title=wide before", "--geometry=40000x300+0+0"}));
+    launch();
+    windows.push_back(spawnWindow({"--title=huge after", "--geometry=100000x100000+0+0"}));
+    windows.push_back(spawnWindow({"--title=plain", "--geometry=400x300+100+100"}));
+    std::this_thread::sleep_for(500ms);
+    session->activate(windows.back().window);
+    ASSERT_TRUE(XSession::waitFor([&] { return session->activeWindow() == windows.back().window; }));
+
+    const auto list = catalogue();
+    for (const auto& w : windows)
+        EXPECT_TRUE(listed(list, w.window)) << w.window;
+    gesture(1, false, 80ms);
+    EXPECT_TRUE(XSession::waitFor([&] { return session->activeWindow() == list.at(1).windowID; }, 5s));
+    EXPECT_TRUE(keyboardReleased());
+    quitAndCheckOutput();
+}
+
+} // namespace
+} // namespace e2e

@@ -1,0 +1,145 @@
+// Gestures by the dozen (200 in the sanitizer run) among hostile windows
+// while windows come, go and change under Quorvex: it stays up, lists every
+// well-formed window once, raises the one the strip showed, and never keeps
+// the keyboard.
+#include "HostileDesktop.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace e2e {
+namespace {
+
+int fromEnvironment(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
+
+bool listed(const std::vector<WindowInfo>& list, xcb_window_t window)
+{
+    return std::any_of(list.begin(), list.end(), [&](const WindowInfo& w) { return w.windowID == window; });
+}
+
+struct Transient {
+    TestWindow client;
+    bool wellFormed;
+};
+
+TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
+{
+    // The normal suite runs a few dozen; scripts/test-sanitizers runs 200.
+    const int gestures = fromEnvironment("QUORVEX_SOAK_GESTURES", 40);
+    const auto seed = static_cast<unsigned>(fromEnvironment("QUORVEX_SOAK_SEED", 9));
+    std::printf("soak: %d gestures, seed %u (QUORVEX_SOAK_GESTURES, QUORVEX_SOAK_SEED)\n", gestures, seed);
+    std::mt19937 random(seed);
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+
+    std::vector<TestWindow> steady;
+    for (int i = 0; i < 3; ++i)
+        steady.push_back(spawnWindow({"--title=steady " + std::to_string(i), "--class=steady,Steady",
+                                      "--geometry=400x300+" + std::to_string(60 + 200 * i) + "+80"}));
+    const std::vector<TestWindow> hostile = spawnHostileWindows();
+    std::vector<TestWindow> churners;
+    for (int i = 0; i < 2; ++i)
+        churners.push_back(spawnWindow({"--title=churn " + std::to_string(i), "--class=churn,Churn",
+                                        "--churn=20," + std::to_string(seed + unsigned(i))}));
+    launch();
+    if (HasFatalFailure())
+        return;
+
+    std::vector<Transient> transients;
+    int spawned = 0;
+    int killed = 0;
+    // Windows appear and vanish, also between the keys of a gesture.
+    auto disturb = [&] {
+        const int roll = below(10);
+        if (roll < 2 && transients.size() < 12) {
+            const bool plain = below(2) == 0;
+            const auto& table = hostileWindows();
+            const std::vector<std::string> args = plain
+                ? std::vector<std::string>{"--title=transient " + std::to_string(spawned), "--class=transient,Transient"}
+                : table[std::size_t(below(int(table.size())))].args;
+            transients.push_back({spawnWindow(args, false), plain});
+            ++spawned;
+        } else if (roll < 4 && !transients.empty()) {
+            const auto at = transients.begin() + below(int(transients.size()));
+            at->client.process.kill(SIGKILL);
+            at->client.process.wait(5s);
+            transients.erase(at);
+            ++killed;
+        }
+    };
+
+    int checks = 0;
+    for (int g = 0; g < gestures; ++g) {
+        SCOPED_TRACE(testing::Message() << "gesture " << g << " of seed " << seed);
+        const bool check = g % 8 == 7 || g == gestures - 1;
+        if (!check) {
+            const int tabs = 1 + below(7);
+            const bool escape = below(4) == 0;
+            gesture(tabs, escape, std::chrono::milliseconds(10 + below(50)), disturb);
+        } else {
+            // The churning windows hold still and every new window is up, so
+            // that the test reads what Quorvex reads when the gesture starts.
+            for (auto& c : churners)
+                c.process.kill(SIGSTOP);
+            for (auto& t : transients) {
+                EXPECT_TRUE(XSession::waitFor([&] { return announced(t.client.process).has_value(); }, 20s));
+                t.client.window = announced(t.client.process).value_or(0);
+            }
+            const std::vector<WindowInfo> list = catalogue();
+            ASSERT_FALSE(list.empty());
+            std::set<std::uint32_t> unique;
+            for (const WindowInfo& w : list)
+                EXPECT_TRUE(unique.insert(w.windowID).second) << "listed twice: " << w.windowID;
+            for (const auto& s : steady)
+                EXPECT_TRUE(listed(list, s.window)) << "steady window " << s.window << " missing";
+            for (std::size_t i = 0; i < hostile.size(); ++i) {
+                if (hostileWindows()[i].listed) {
+                    EXPECT_TRUE(listed(list, hostile[i].window)) << hostileWindows()[i].name << " missing";
+                }
+            }
+            for (const auto& t : transients) {
+                if (t.wellFormed) {
+                    EXPECT_TRUE(listed(list, t.client.window)) << "transient window " << t.client.window << " missing";
+                }
+            }
+
+            const int tabs = 1 + below(int(list.size()) + 2);
+            gesture(tabs, false, 80ms);
+            const std::size_t index = list.size() >= 2 ? std::size_t(tabs) % list.size() : 0;
+            const xcb_window_t expected = list[index].windowID;
+            EXPECT_TRUE(XSession::waitFor([&] { return session->activeWindow() == expected; }, 5s))
+                << tabs << " tabs over " << list.size() << " windows: expected " << expected << " ("
+                << list[index].windowName.substr(0, 40) << "), active " << session->activeWindow();
+            for (auto& c : churners)
+                c.process.kill(SIGCONT);
+            ++checks;
+        }
+        ASSERT_TRUE(keyboardReleased()) << "the keyboard is still grabbed";
+        ASSERT_TRUE(quorvex.running()) << quorvex.output();
+    }
+
+    std::uint64_t churned = 0;
+    for (auto& c : churners) {
+        c.process.kill(SIGTERM);
+        c.process.wait(5s);
+        const std::string out = c.process.output();
+        if (const auto at = out.find("churned "); at != std::string::npos)
+            churned += std::stoull(out.substr(at + 8));
+    }
+    std::printf("soak: %d gestures (%d checked against the catalogue), %zu hostile windows, %d windows started and "
+                "%d killed during gestures, %llu random changes by the churning windows\n",
+                gestures, checks, hostile.size(), spawned, killed, static_cast<unsigned long long>(churned));
+    quitAndCheckOutput();
+}
+
+} // namespace
+} // namespace e2e
