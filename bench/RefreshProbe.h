@@ -17,6 +17,12 @@ struct RefreshFigures {
     std::optional<Summary> warmRoundTrips;
     std::optional<Summary> coldRequests;
     std::size_t listed = 0;
+    // Mean time per refresh spent in each kind of call, cold and warm.
+    struct Parts {
+        double lists = 0, pictures = 0, screens = 0, applications = 0;
+    };
+    Parts coldParts;
+    Parts warmParts;
 };
 
 // Cold: a new catalogue each time (no thumbnail in its cache). Warm: the

@@ -6,6 +6,7 @@
 //
 //   switch_bench [--sizes=10,50,200] [--gestures=30] [--memory-gestures=100] [--bursts=10] [--no-peer]
 //                [--refresh-only]
+// QUORVEX_BENCH_WRAP="perf record -g -o /tmp/q.data" runs Quorvex under that command.
 //
 // Prints progress on stderr and the table (Markdown) on stdout.
 #include "BenchStats.h"
@@ -154,7 +155,16 @@ SizeResult benchSize(int count, const Options& options, bool withMemory)
     e2e::XSession session(sessionOptions);
     bench::ScreenProbe probe(session.display());
 
-    e2e::Process quorvex = session.spawn({QUORVEX_BINARY}, {"QT_QPA_PLATFORM=xcb"});
+    // QUORVEX_BENCH_WRAP puts a command in front of Quorvex's, e.g. a profiler.
+    std::vector<std::string> command;
+    if (const char* wrap = std::getenv("QUORVEX_BENCH_WRAP")) {
+        std::stringstream words(wrap);
+        std::string word;
+        while (words >> word)
+            command.push_back(word);
+    }
+    command.push_back(QUORVEX_BINARY);
+    e2e::Process quorvex = session.spawn(command, {"QT_QPA_PLATFORM=xcb"});
     if (!e2e::XSession::waitFor([&] { return quorvex.output().find("[Quorvex] Event tap active") != std::string::npos; },
                                 20s)) {
         note("Quorvex did not start: %s", quorvex.output().c_str());
@@ -299,6 +309,14 @@ void printTable(const std::vector<SizeResult>& results, const std::string& loadB
     row("Refresh round trips, cold", [&](const SizeResult& r) { return trips(r.refresh.coldRoundTrips); });
     row("Refresh round trips, warm", [&](const SizeResult& r) { return trips(r.refresh.warmRoundTrips); });
     row("Refresh requests, cold", [&](const SizeResult& r) { return trips(r.refresh.coldRequests); });
+    const auto parts = [](const bench::RefreshFigures::Parts& p) {
+        char t[96];
+        std::snprintf(t, sizeof t, "lists %.1f, pictures %.1f, screens %.1f, apps %.1f", p.lists, p.pictures,
+                      p.screens, p.applications);
+        return std::string(t);
+    };
+    row("Refresh, cold: mean ms in", [&](const SizeResult& r) { return parts(r.refresh.coldParts); });
+    row("Refresh, warm: mean ms in", [&](const SizeResult& r) { return parts(r.refresh.warmParts); });
     row("Windows listed by the refresh", [&](const SizeResult& r) { return std::to_string(r.refresh.listed); });
     row("Tab bursts (4 Tabs + release at once) landing right", [&](const SizeResult& r) {
         return std::to_string(r.burstsLanded) + " / " + std::to_string(r.bursts);

@@ -43,6 +43,10 @@ public:
     virtual Value copyWindowList(std::uint32_t option) = 0;
     // A picture of that one window without its shadow, or none.
     virtual ImageRef createWindowImage(std::uint32_t windowID) = 0;
+    // Pictures of these windows are about to be asked for, one by one: a
+    // window server may take them all together now and hand each out once
+    // when it is asked for. Doing nothing is always right.
+    virtual void prepareWindowImages(const std::vector<std::uint32_t>& windowIDs) { static_cast<void>(windowIDs); }
     // Screen frames, primary first, in bottom-left-origin coordinates.
     virtual std::vector<Rect> screens() = 0;
     // The screen the user is working on (keyboard focus, else pointer); none

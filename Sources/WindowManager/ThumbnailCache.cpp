@@ -1,14 +1,22 @@
 // Window pictures: capturing one, and reusing a young capture of an unmoved window.
 #include "Sources/WindowManager/WindowManager.h"
 
-platform::ImageRef WindowManager::thumbnailFor(std::uint32_t windowID, const platform::Rect& bounds, double now)
+const WindowManager::CachedThumb* WindowManager::reusableThumb(std::uint32_t windowID, const platform::Rect& bounds,
+                                                                double now) const
 {
     auto cached = thumbCache_.find(windowID);
     // Reuse leaves capturedAt alone, so a window that never changes is still
     // captured afresh once its picture is cacheTTL old.
     if (cached != thumbCache_.end() && now - cached->second.capturedAt < cacheTTL
         && cached->second.bounds == bounds)
-        return cached->second.image;
+        return &cached->second;
+    return nullptr;
+}
+
+platform::ImageRef WindowManager::thumbnailFor(std::uint32_t windowID, const platform::Rect& bounds, double now)
+{
+    if (const CachedThumb* cached = reusableThumb(windowID, bounds, now))
+        return cached->image;
 
     platform::ImageRef image = generateThumbnail(windowID, bounds);
     if (!image)

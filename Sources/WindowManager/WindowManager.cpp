@@ -46,6 +46,16 @@ void WindowManager::refreshWindows(bool includeOtherSpaces, bool includeOtherScr
     // One instant for the whole refresh, so every cache decision agrees.
     const double now = desktop_.clock.uptime();
 
+    // The pictures the cache cannot give are asked for together, so the
+    // window server can take them in one go rather than one by one.
+    std::vector<std::uint32_t> toCapture;
+    for (const WindowCandidate& c : candidates) {
+        if (!reusableThumb(c.windowID, c.bounds, now))
+            toCapture.push_back(c.windowID);
+    }
+    if (!toCapture.empty())
+        desktop_.windowServer.prepareWindowImages(toCapture);
+
     std::unordered_set<std::uint32_t> currentWindowIDs;
     std::vector<WindowInfo> records;
     records.reserve(candidates.size());

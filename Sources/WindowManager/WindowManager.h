@@ -61,6 +61,7 @@ private:
                            std::vector<WindowCandidate>& candidates, bool includeOtherScreens,
                            const std::optional<platform::Rect>& mainScreenFrame);
     bool isRegularApplication(std::int32_t pid, FilterState& state);
+    const CachedThumb* reusableThumb(std::uint32_t windowID, const platform::Rect& bounds, double now) const;
     platform::ImageRef thumbnailFor(std::uint32_t windowID, const platform::Rect& bounds, double now);
     platform::ImageRef generateThumbnail(std::uint32_t windowID, const platform::Rect& bounds);
     platform::AXElementRef findMatchingAXWindow(const std::vector<platform::AXElementRef>& elements,

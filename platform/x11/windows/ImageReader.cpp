@@ -4,14 +4,15 @@
 #include "X11Connection.h"
 #include "XReply.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 namespace x11 {
 
-ImageReader::ImageReader(X11Connection& conn, int maxWidth, int maxHeight)
-    : conn_(conn), maxWidth_(maxWidth), maxHeight_(maxHeight)
+ImageReader::ImageReader(X11Connection& conn, int maxWidth, int maxHeight, int slotCount)
+    : conn_(conn), maxWidth_(maxWidth), maxHeight_(maxHeight), slotCount_(std::max(1, slotCount))
 {
     attachSharedMemory();
 }
@@ -28,7 +29,7 @@ void ImageReader::attachSharedMemory()
 {
     if (!conn_.ok() || !conn_.extensions().shm)
         return;
-    const std::size_t size = std::size_t(maxWidth_) * std::size_t(maxHeight_) * 4;
+    const std::size_t size = std::size_t(maxWidth_) * std::size_t(maxHeight_) * 4 * std::size_t(slotCount_);
     const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (id < 0)
         return;
@@ -53,10 +54,11 @@ void ImageReader::attachSharedMemory()
     shmAddress_ = address;
 }
 
-ImageReader::Pending ImageReader::request(xcb_drawable_t drawable, int width, int height, bool alpha)
+ImageReader::Pending ImageReader::request(xcb_drawable_t drawable, int width, int height, bool alpha, int slot)
 {
     Pending p;
-    if (!conn_.ok() || width <= 0 || height <= 0 || width > maxWidth_ || height > maxHeight_)
+    if (!conn_.ok() || width <= 0 || height <= 0 || width > maxWidth_ || height > maxHeight_ || slot < 0
+        || slot >= slotCount_)
         return p;
     p.sent = true;
     p.width = width;
@@ -66,7 +68,9 @@ ImageReader::Pending ImageReader::request(xcb_drawable_t drawable, int width, in
     const auto h = static_cast<std::uint16_t>(height);
     if (shmSegment_) {
         p.shared = true;
-        p.shmCookie = xcb_shm_get_image(conn_.get(), drawable, 0, 0, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shmSegment_, 0);
+        p.offset = std::size_t(slot) * std::size_t(maxWidth_) * std::size_t(maxHeight_) * 4;
+        p.shmCookie = xcb_shm_get_image(conn_.get(), drawable, 0, 0, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shmSegment_,
+                                        static_cast<std::uint32_t>(p.offset));
     } else {
         p.cookie = xcb_get_image(conn_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, w, h, ~0u);
     }
@@ -86,7 +90,7 @@ QImage ImageReader::collect(const Pending& p)
         if (!reply)
             return {};
         depth = reply->depth;
-        data = static_cast<const std::uint8_t*>(shmAddress_);
+        data = static_cast<const std::uint8_t*>(shmAddress_) + p.offset;
         length = reply->size;
     } else {
         plain = takeReply<xcb_get_image_reply_t>(conn_.get(), xcb_get_image_reply, p.cookie);

@@ -5,18 +5,20 @@
 
 #include "CardSize.h"
 #include "ImageReader.h"
+#include "PixmapTracker.h"
 #include "platform/Image.h"
 
 #include <xcb/render.h>
 #include <xcb/xcb.h>
 
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace x11 {
 
 class Downscaler;
 class IconReader;
-class PixmapTracker;
 class X11Connection;
 
 class WindowCapture {
@@ -28,12 +30,17 @@ public:
 
     // None when the window does not exist (any more).
     platform::ImageRef capture(xcb_window_t client);
+    // The same for each of `clients`, their requests pipelined: one round
+    // trip for as many pictures as the shared memory holds at once.
+    std::unordered_map<xcb_window_t, platform::ImageRef> captureAll(const std::vector<xcb_window_t>& clients);
 
     bool usesSharedMemory() const { return reader_.usesSharedMemory(); }
 
 private:
     enum class Outcome { image, noPixels, gone };
     Outcome read(xcb_window_t client, bool allowLive, QImage& out);
+    // Sends what reads `source` into `slot`; waits for nothing.
+    ImageReader::Pending request(const PixmapTracker::Source& source, int slot);
     QImage iconCard(xcb_window_t client);
     struct Scratch {
         xcb_pixmap_t pixmap = XCB_PIXMAP_NONE;

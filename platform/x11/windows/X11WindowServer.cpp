@@ -69,7 +69,23 @@ platform::Value X11WindowServer::copyWindowList(std::uint32_t option)
 
 platform::ImageRef X11WindowServer::createWindowImage(std::uint32_t windowID)
 {
+    if (auto it = prepared_.find(windowID); it != prepared_.end()) {
+        platform::ImageRef image = std::move(it->second);
+        prepared_.erase(it);
+        return image;
+    }
     return capture_.capture(windowID);
+}
+
+void X11WindowServer::prepareWindowImages(const std::vector<std::uint32_t>& windowIDs)
+{
+    // Pictures prepared before and never asked for are out of date by now.
+    prepared_.clear();
+    if (!conn_.ok() || windowIDs.empty())
+        return;
+    const std::vector<xcb_window_t> clients(windowIDs.begin(), windowIDs.end());
+    for (auto& [window, image] : capture_.captureAll(clients))
+        prepared_.emplace(window, std::move(image));
 }
 
 std::vector<platform::Rect> X11WindowServer::screens()

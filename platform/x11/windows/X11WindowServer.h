@@ -4,6 +4,8 @@
 
 #include "platform/WindowServer.h"
 
+#include <unordered_map>
+
 namespace x11 {
 
 class ClientScanner;
@@ -16,6 +18,7 @@ public:
 
     platform::Value copyWindowList(std::uint32_t option) override;
     platform::ImageRef createWindowImage(std::uint32_t windowID) override;
+    void prepareWindowImages(const std::vector<std::uint32_t>& windowIDs) override;
     std::vector<platform::Rect> screens() override;
     std::optional<platform::Rect> mainScreen() override;
 
@@ -23,6 +26,8 @@ private:
     X11Connection& conn_;
     ClientScanner& scanner_;
     WindowCapture& capture_;
+    // Taken together by the last prepareWindowImages, each handed out once.
+    std::unordered_map<std::uint32_t, platform::ImageRef> prepared_;
 };
 
 } // namespace x11

@@ -1,7 +1,8 @@
 // Window pictures: a covered window's own pixels, the last frame of a
 // window that left the screen, an icon card for one never seen, nothing for
-// one that is gone.
+// one that is gone; one at a time and many together.
 #include "WindowsFixture.h"
+#include "platform/x11/windows/CardSize.h"
 
 #include <csignal>
 
@@ -46,9 +47,10 @@ TEST_F(Capture, CoveredWindowShowsItsOwnPixelsAtCardSize)
             return image && near(centreColour(*image), colour);
         })) << (image ? hex(centreColour(*image)) : "no image");
         // Fitted within the card, the window's proportions kept.
-        EXPECT_LE(image->width(), 400);
-        EXPECT_LE(image->height(), 240);
-        EXPECT_TRUE(image->width() == 400 || image->height() == 240);
+        const x11::PixelSize box = x11::cardBox();
+        EXPECT_LE(image->width(), box.width);
+        EXPECT_LE(image->height(), box.height);
+        EXPECT_TRUE(image->width() == box.width || image->height() == box.height);
         EXPECT_NEAR(double(image->width()) / image->height(), 900.0 / 600.0, 0.02);
     };
     check(under, kRed);
@@ -96,8 +98,69 @@ TEST_F(Capture, WindowNeverSeenGetsACardOfItsIcon)
     const auto image = services().windowServer().createWindowImage(client.window);
     ASSERT_TRUE(image);
     EXPECT_EQ(hex(centreColour(*image)), "ff00ff");
-    EXPECT_LE(image->width(), 400);
-    EXPECT_LE(image->height(), 240);
+    EXPECT_LE(image->width(), x11::cardBox().width);
+    EXPECT_LE(image->height(), x11::cardBox().height);
+}
+
+// Prepared together, every kind of window gets what it gets alone: its own
+// pixels, its last frame, its icon card, or nothing once gone; each prepared
+// picture is handed out once, and a window not prepared is taken as usual.
+TEST_F(Capture, PicturesTakenTogetherAreThoseTakenOneByOne)
+{
+    std::vector<Client> shown;
+    const std::uint32_t colours[] = {kRed, kBlue, kGreen, 0xc0c020};
+    for (int i = 0; i < 4; ++i)
+        shown.push_back(spawnTestWindow({"--title=shown " + std::to_string(i), "--color=" + hex(colours[i]),
+                                         "--geometry=" + std::to_string(300 + 200 * i) + "x300+" + std::to_string(40 * i) + "+0"}));
+    Client minimized = spawnTestWindow({"--title=minimized", "--color=" + hex(kGreen), "--geometry=500x300+20+20"});
+    Client never = spawnTestWindow({"--title=never shown", "--iconic", "--icon=16x16:ff00ff"});
+    Client gone = spawnTestWindow({"--title=gone", "--color=" + hex(kRed)});
+    // Each on screen with its first frame drawn.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(waitUntil([&] {
+            auto image = services().windowServer().createWindowImage(shown[std::size_t(i)].window);
+            return image && near(centreColour(*image), colours[i]);
+        }));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        auto image = services().windowServer().createWindowImage(minimized.window);
+        return image && near(centreColour(*image), kGreen);
+    }));
+    session().minimize(minimized.window);
+    ASSERT_TRUE(waitUntil([&] { return hidden(minimized.window) && hidden(never.window); }));
+    gone.process.kill(SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !exists(gone.window); }));
+
+    std::vector<std::uint32_t> all;
+    for (const Client& c : shown)
+        all.push_back(c.window);
+    all.insert(all.end(), {minimized.window, never.window, gone.window});
+    std::vector<platform::ImageRef> alone;
+    for (std::uint32_t w : all)
+        alone.push_back(services().windowServer().createWindowImage(w));
+
+    const auto tripsBefore = services().connection().roundTrips();
+    services().windowServer().prepareWindowImages(all);
+    EXPECT_LE(services().connection().roundTrips() - tripsBefore, 2u) << "pipelined, not one trip per window";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(i);
+        const platform::ImageRef together = services().windowServer().createWindowImage(all[i]);
+        ASSERT_EQ(together == nullptr, alone[i] == nullptr);
+        if (!together)
+            continue;
+        EXPECT_EQ(together->size(), alone[i]->size());
+        EXPECT_EQ(hex(centreColour(*together)), hex(centreColour(*alone[i])));
+    }
+    EXPECT_TRUE(near(centreColour(*alone[0]), kRed));
+    EXPECT_TRUE(near(centreColour(*alone[4]), kGreen)) << "the minimized window's last frame";
+    EXPECT_EQ(hex(centreColour(*alone[5])), "ff00ff") << "the icon card";
+    EXPECT_EQ(alone[6], nullptr) << "gone";
+
+    // Handed out once: the next ask takes a new picture, as does a window
+    // that was not prepared.
+    const auto tripsAfter = services().connection().roundTrips();
+    EXPECT_TRUE(services().windowServer().createWindowImage(all[0]));
+    EXPECT_GT(services().connection().roundTrips(), tripsAfter);
 }
 
 TEST_F(Capture, WindowDestroyedBeforeCaptureGivesNothing)
