@@ -139,6 +139,38 @@ TEST_F(WindowCard, NamesAndTitlesAreShownAsTheCharactersTheyAre)
     EXPECT_TRUE(subtitle->property("truncated").toBool()) << "the literal text is longer than the line";
 }
 
+// Texts other programs control, at their worst: each stays the characters it
+// is, on one line, cut at the card's edge.
+TEST_F(WindowCard, HostileTextsStayLiteralOnOneElidedLine)
+{
+    const std::string hostile[] = {
+        std::string(1024, 'L'),                                               // the longest title kept
+        "\u202Eevil\u202C gnp.exe \u2066isolate\u200F",                       // bidi overrides
+        "a\x01\x07\tb\x1b[31mred\x7f",                                         // control characters
+        "first\nsecond\r\nthird\u2028fourth",                                  // line breaks
+        "<img src=\"file:///etc/passwd\"><a href=\"x\">link</a><b>bold</b>",     // markup
+        "Hi\uFFFD\uFFFD!",                                                    // what invalid UTF-8 becomes
+    };
+    QQuickItem* reference = showOne(window(0, "x", "x"));
+    ASSERT_TRUE(reference);
+    const double titleLine = part(reference, "title")->height();
+    const double subtitleLine = part(reference, "subtitle")->height();
+    for (const std::string& text : hostile) {
+        SCOPED_TRACE(text.substr(0, 60));
+        QQuickItem* cardItem = showOne(window(0, text, text));
+        ASSERT_TRUE(cardItem);
+        for (const char* name : {"title", "subtitle"}) {
+            QQuickItem* label = part(cardItem, name);
+            EXPECT_EQ(label->property("text").toString(), QString::fromStdString(text)) << name;
+            EXPECT_EQ(label->property("textFormat").toInt(), 0) << name << ": PlainText";
+            EXPECT_EQ(label->property("lineCount").toInt(), 1) << name;
+            // A fallback font may be a little taller; a second line is not.
+            EXPECT_LT(label->height(), 1.5 * (std::string(name) == "title" ? titleLine : subtitleLine)) << name;
+            EXPECT_LE(xInCard(cardItem, name) + label->width(), 220 - 8) << name;
+        }
+    }
+}
+
 TEST_F(WindowCard, SelectionAnimatesFillOutlineAndScaleTogether)
 {
     setWindows(2);
