@@ -49,22 +49,72 @@ ClientScanner::ClientScanner(X11Connection& conn) : conn_(conn)
 void ClientScanner::onEvent(const xcb_generic_event_t& event)
 {
     const std::uint8_t type = event.response_type & 0x7f;
-    xcb_window_t gone = XCB_WINDOW_NONE;
-    if (type == XCB_DESTROY_NOTIFY)
-        gone = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
-    else if (type == XCB_REPARENT_NOTIFY)
-        gone = reinterpret_cast<const xcb_reparent_notify_event_t&>(event).window;
-    else
+    switch (type) {
+    case XCB_PROPERTY_NOTIFY:
+        markStale(reinterpret_cast<const xcb_property_notify_event_t&>(event).window);
         return;
-    frames_.erase(gone);
-    std::erase_if(frames_, [gone](const auto& kv) { return kv.second == gone; });
+    // A frame's moves, restacking, mapping and unmapping reach us through
+    // the root; a client's own through its watch.
+    case XCB_CONFIGURE_NOTIFY:
+        markStale(reinterpret_cast<const xcb_configure_notify_event_t&>(event).window);
+        return;
+    case XCB_MAP_NOTIFY:
+        markStale(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
+        return;
+    case XCB_UNMAP_NOTIFY:
+        markStale(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window);
+        return;
+    case XCB_DESTROY_NOTIFY:
+    case XCB_REPARENT_NOTIFY: {
+        const xcb_window_t gone = type == XCB_DESTROY_NOTIFY
+            ? reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window
+            : reinterpret_cast<const xcb_reparent_notify_event_t&>(event).window;
+        // A client in a new frame, or whose frame went, is found again.
+        markStale(gone);
+        if (auto client = clientOfFrame_.find(gone); client != clientOfFrame_.end())
+            forgetFrame(client->second);
+        forgetFrame(gone);
+        if (type == XCB_DESTROY_NOTIFY) {
+            known_.erase(gone);
+            stale_.erase(gone);
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void ClientScanner::markStale(xcb_window_t window)
+{
+    if (known_.contains(window))
+        stale_.insert(window);
+    else if (auto client = clientOfFrame_.find(window); client != clientOfFrame_.end())
+        stale_.insert(client->second);
+}
+
+void ClientScanner::setFrame(xcb_window_t client, xcb_window_t frame)
+{
+    forgetFrame(client);
+    frames_[client] = frame;
+    clientOfFrame_[frame] = client;
+}
+
+void ClientScanner::forgetFrame(xcb_window_t client)
+{
+    auto it = frames_.find(client);
+    if (it == frames_.end())
+        return;
+    if (auto back = clientOfFrame_.find(it->second); back != clientOfFrame_.end() && back->second == client)
+        clientOfFrame_.erase(back);
+    frames_.erase(it);
 }
 
 const ClientSnapshot& ClientScanner::latest()
 {
     // What has arrived is enough: a change younger than a round trip is as
     // likely to land just after a fresh scan as just before this one.
-    conn_.pump();
+    conn_.catchUp();
     if (!scanned_ || latest_.epoch != conn_.epoch())
         return scan();
     return latest_;
@@ -73,6 +123,7 @@ const ClientSnapshot& ClientScanner::latest()
 const ClientSnapshot& ClientScanner::scan()
 {
     latest_ = ClientSnapshot{};
+    latest_.serial = ++scans_;
     scanned_ = true;
     if (!conn_.ok())
         return latest_;
@@ -91,6 +142,9 @@ const ClientSnapshot& ClientScanner::scan()
     const Property list = answer(c, listCookie);
     const Property currentDesktop = answer(c, desktopCookie);
     latest_.monitors = MonitorLayout::collect(conn_, monitorCookie);
+    // Every change the server made before answering is among the events that
+    // came with the answers: handled now, they mark what must be read again.
+    conn_.pump();
     std::uint32_t desk = 0;
     if (currentDesktop.first(desk, XCB_ATOM_CARDINAL))
         latest_.currentDesktop = desk;
@@ -113,11 +167,23 @@ const ClientSnapshot& ClientScanner::scan()
         // Asked with the first window of each client connection.
         std::optional<xcb_res_query_client_ids_cookie_t> clientIds;
     };
+    // Clients no longer listed are forgotten: should one come back, it is new.
+    std::erase_if(known_, [&](const auto& kv) { return !seen.contains(kv.first); });
+    std::erase_if(stale_, [&](xcb_window_t w) { return !seen.contains(w); });
+
     std::vector<Pending> pending(order.size());
+    std::vector<bool> reused(order.size(), false);
     const std::uint32_t idMask = conn_.resourceIdMask();
     std::unordered_set<std::uint32_t> askedBases;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const xcb_window_t w = order[i];
+        if (known_.contains(w) && !stale_.contains(w)) {
+            reused[i] = true;
+            continue;
+        }
+        // Watched before it is read: a change after this read is reported.
+        conn_.watch(w);
+        stale_.erase(w);
         Pending& p = pending[i];
         p.netName = ask(c, w, atoms.netWmName, kMaxTitleUnits);
         p.wmName = ask(c, w, XCB_ATOM_WM_NAME, kMaxTitleUnits);
@@ -132,7 +198,6 @@ const ClientSnapshot& ClientScanner::scan()
             p.attributes = xcb_get_window_attributes(c, f->second);
             p.frameAsked = true;
         }
-        conn_.watch(w);
         const std::uint32_t base = w & ~idMask;
         if (conn_.extensions().res && askedBases.insert(base).second) {
             xcb_res_client_id_spec_t spec{base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
@@ -146,9 +211,15 @@ const ClientSnapshot& ClientScanner::scan()
     std::unordered_map<std::uint32_t, std::int32_t> pidByBase;
     latest_.frontFirst.resize(order.size());
     std::vector<ClientRecord*> needFrames;
+    std::vector<ClientRecord*> read;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        Pending& p = pending[i];
         ClientRecord& r = latest_.frontFirst[i];
+        if (reused[i]) {
+            r = known_.at(order[i]);
+            continue;
+        }
+        read.push_back(&r);
+        Pending& p = pending[i];
         r.window = order[i];
         const Property netName = answer(c, p.netName);
         const Property wmName = answer(c, p.wmName);
@@ -181,9 +252,10 @@ const ClientSnapshot& ClientScanner::scan()
         }
 
         std::uint32_t value = 0;
-        if (auto it = pidByBase.find(base); it != pidByBase.end())
+        if (auto it = pidByBase.find(base); it != pidByBase.end()) {
             r.pid = it->second;
-        else if (netPid.first(value, XCB_ATOM_CARDINAL) && value > 0
+            r.pidFromServer = true;
+        } else if (netPid.first(value, XCB_ATOM_CARDINAL) && value > 0
                  && value <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
             r.pid = static_cast<std::int32_t>(value);
         if (type.type() == XCB_ATOM_ATOM)
@@ -201,13 +273,13 @@ const ClientSnapshot& ClientScanner::scan()
 
         if (p.frameAsked) {
             if (geometry && attributes) {
-                r.frame = frames_[r.window];
+                r.frame = frames_.at(r.window);
                 r.frameRect = RootRect{geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
                                        geometry->height + 2 * geometry->border_width};
                 r.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
                 continue;
             }
-            frames_.erase(r.window);
+            forgetFrame(r.window);
         }
         needFrames.push_back(&r);
     }
@@ -215,6 +287,9 @@ const ClientSnapshot& ClientScanner::scan()
         resolveFrames(needFrames);
         readFrameGeometry(needFrames);
     }
+    for (const ClientRecord* r : read)
+        known_[r->window] = *r;
+    // Changes that came in while we read mark their clients for next time.
     conn_.pump();
     return latest_;
 }
@@ -238,7 +313,7 @@ void ClientScanner::resolveFrames(std::vector<ClientRecord*>& records)
             auto [r, w] = walking[i];
             if (reply->parent == reply->root) {
                 r->frame = w;
-                frames_[r->window] = w;
+                setFrame(r->window, w);
             } else {
                 next.emplace_back(r, reply->parent);
             }

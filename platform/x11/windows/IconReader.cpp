@@ -72,7 +72,7 @@ platform::ImageRef IconReader::iconFor(xcb_window_t window)
 {
     if (!conn_.ok() || window == XCB_WINDOW_NONE)
         return nullptr;
-    conn_.pump();
+    conn_.catchUp();
     if (auto it = cache_.find(window); it != cache_.end())
         return it->second;
     conn_.watch(window);

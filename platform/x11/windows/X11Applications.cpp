@@ -28,30 +28,45 @@ X11Applications::X11Applications(X11Connection& conn, ClientScanner& scanner, Ic
 {
 }
 
+const X11Applications::Owned* X11Applications::ownedBy(std::int32_t pid)
+{
+    const ClientSnapshot& snapshot = scanner_.latest();
+    if (ownedSerial_ != snapshot.serial) {
+        owned_.clear();
+        // Quorvex lists windows; it never is one of the applications it lists.
+        const auto self = static_cast<std::int32_t>(::getpid());
+        for (const ClientRecord& r : snapshot.frontFirst) {
+            if (!r.pid)
+                continue;
+            Owned& o = owned_[*r.pid];
+            o.regular = o.regular || (ordinary(r) && *r.pid != self);
+            o.alive = o.alive || r.pidFromServer;
+            o.windowsFrontFirst.push_back(r.window);
+        }
+        ownedSerial_ = snapshot.serial;
+    }
+    auto it = owned_.find(pid);
+    return it == owned_.end() ? nullptr : &it->second;
+}
+
 std::optional<platform::RunningApplication> X11Applications::runningApplication(std::int32_t pid)
 {
-    if (!processExists(pid))
-        return std::nullopt;
     platform::RunningApplication app;
     app.activationPolicy = platform::ActivationPolicy::accessory;
-    if (!conn_.ok())
+    if (!conn_.ok()) {
+        if (!processExists(pid))
+            return std::nullopt;
         return app;
-    const ClientSnapshot& snapshot = scanner_.latest();
-    // Quorvex lists windows; it never is one of the applications it lists.
-    const bool self = pid == static_cast<std::int32_t>(::getpid());
-    for (const ClientRecord& r : snapshot.frontFirst) {
-        if (r.pid == pid && ordinary(r) && !self) {
-            app.activationPolicy = platform::ActivationPolicy::regular;
-            break;
-        }
     }
+    const Owned* owned = ownedBy(pid);
+    if (!(owned && owned->alive) && !processExists(pid))
+        return std::nullopt;
+    if (!owned)
+        return app;
+    if (owned->regular)
+        app.activationPolicy = platform::ActivationPolicy::regular;
     // The front-most window that has an icon speaks for the process.
-    std::vector<xcb_window_t> windows;
-    for (const ClientRecord& r : snapshot.frontFirst) {
-        if (r.pid == pid)
-            windows.push_back(r.window);
-    }
-    for (xcb_window_t w : windows) {
+    for (std::uint32_t w : owned->windowsFrontFirst) {
         if ((app.icon = icons_.iconFor(w)))
             break;
     }

@@ -4,6 +4,10 @@
 
 #include "platform/Applications.h"
 
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 namespace x11 {
 
 class ClientScanner;
@@ -23,10 +27,22 @@ public:
     static constexpr int kProcessNotFound = -600;
 
 private:
+    // What the latest scan says each process owns; made again for each scan.
+    struct Owned {
+        bool regular = false;
+        // A window whose connection the server traces to this process: the
+        // process lives, without asking /proc.
+        bool alive = false;
+        std::vector<std::uint32_t> windowsFrontFirst;
+    };
+    const Owned* ownedBy(std::int32_t pid);
+
     X11Connection& conn_;
     ClientScanner& scanner_;
     IconReader& icons_;
     WindowActivator& activator_;
+    std::unordered_map<std::int32_t, Owned> owned_;
+    std::uint64_t ownedSerial_ = 0;
 };
 
 } // namespace x11

@@ -241,7 +241,24 @@ void X11Connection::pump()
     if (!ok() || pumping_)
         return;
     pumping_ = true;
+    lastRead_ = std::chrono::steady_clock::now();
     while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+        dispatch(*event);
+        std::free(event);
+    }
+    pumping_ = false;
+}
+
+void X11Connection::catchUp()
+{
+    if (!ok() || pumping_)
+        return;
+    if (std::chrono::steady_clock::now() - lastRead_ >= std::chrono::microseconds(250)) {
+        pump();
+        return;
+    }
+    pumping_ = true;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(conn_)) {
         dispatch(*event);
         std::free(event);
     }

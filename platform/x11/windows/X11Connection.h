@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 #include <xcb/render.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,6 +62,10 @@ public:
     // Handles every event already received; listeners run in order of
     // registration. Called by the socket notifier and at each service entry.
     void pump();
+    // pump() for callers that ask many times in a row, such as once per
+    // window of a refresh: what libxcb holds is handled every time, the
+    // socket read (a system call) at most once per quarter millisecond.
+    void catchUp();
     void addEventListener(EventListener listener);
     // Counts events of other programs' doing: cached knowledge taken at an
     // older count may be out of date.
@@ -104,6 +109,7 @@ private:
     std::uint64_t epoch_ = 0;
     std::uint64_t roundTrips_ = 0;
     bool pumping_ = false;
+    std::chrono::steady_clock::time_point lastRead_{};
     bool sawTimestamp_ = false;
     xcb_timestamp_t lastTimestamp_ = XCB_CURRENT_TIME;
 };
