@@ -1,5 +1,6 @@
 // The window list: stacking order, owners, PIDs, desktops, minimized
-// windows, layers and opacity, as read from a real window manager.
+// windows, layers and opacity, as read from a real window manager; changes
+// in the very next list.
 #include "WindowsFixture.h"
 
 #include <xcb/xcb.h>
@@ -140,6 +141,52 @@ TEST_F(WindowList, LayersOpacityAndActivationPolicyFollowTheWindowsKinds)
     Process ended = session().spawn({"true"});
     ASSERT_TRUE(ended.wait(5s));
     EXPECT_FALSE(services().applications().runningApplication(ended.pid()));
+}
+
+// A list read again holds every change the server made before it was asked
+// for, although only the clients touched since are read again: a new title,
+// a moved frame, a minimized window, a restacking.
+TEST_F(WindowList, TheNextListHoldsEveryChangeMadeBeforeIt)
+{
+    Client a = spawnTestWindow({"--title=first", "--geometry=320x200+40+50"});
+    Client b = spawnTestWindow({"--title=second", "--geometry=320x200+400+50"});
+    session().activate(b.window);
+    const auto boundsNow = [&](xcb_window_t w) { return bounds(*entryFor(windowList(platform::windowlist::all), w)); };
+    ASSERT_TRUE(boundsNow(a.window) && boundsNow(b.window));
+    xcb_connection_t* c = session().connection();
+
+    const std::string title = "renamed";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, a.window, session().atom("_NET_WM_NAME"),
+                        session().atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(title.size()), title.data());
+    session().sync();
+    EXPECT_EQ(text(*entryFor(windowList(platform::windowlist::all), a.window), key::name), title);
+
+    // The window manager moves the frame in its own time; once it has, the
+    // next list has it.
+    const auto before = boundsNow(a.window);
+    const std::uint32_t to[] = {600, 300};
+    xcb_configure_window(c, a.window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+    xcb_flush(c);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, a.window, session().root(), 0, 0),
+                                                   nullptr);
+        const bool moved = at && at->dst_x >= 600;
+        free(at);
+        return moved;
+    }));
+    const auto after = boundsNow(a.window);
+    ASSERT_TRUE(before && after);
+    EXPECT_GT(after->x, before->x + 400);
+    EXPECT_EQ(after->width, before->width);
+
+    session().activate(a.window);
+    EXPECT_EQ(onlyOurs(windowList(platform::windowlist::onScreenOnly), {a.window, b.window}),
+              (std::vector<xcb_window_t>{a.window, b.window}));
+
+    session().minimize(a.window);
+    EXPECT_EQ(onlyOurs(windowList(platform::windowlist::onScreenOnly), {a.window, b.window}),
+              std::vector<xcb_window_t>{b.window});
+    EXPECT_EQ(entryFor(windowList(platform::windowlist::all), a.window)->at(key::isOnScreen).asBool(), false);
 }
 
 } // namespace
