@@ -3,6 +3,7 @@
 
 #include "X11Connection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,41 @@ void setPictureFilter(xcb_connection_t* c, xcb_render_picture_t pic, std::string
 }
 
 } // namespace
+
+Downscaler::~Downscaler()
+{
+    if (!conn_.ok())
+        return;
+    for (auto& depth : scratch_) {
+        for (Scratch& s : depth) {
+            if (s.picture)
+                xcb_render_free_picture(conn_.get(), s.picture);
+            if (s.pixmap)
+                xcb_free_pixmap(conn_.get(), s.pixmap);
+        }
+    }
+    xcb_flush(conn_.get());
+}
+
+const Downscaler::Scratch& Downscaler::scratch(bool alpha, int turn, int width, int height)
+{
+    Scratch& s = scratch_[alpha ? 1 : 0][turn];
+    if (s.pixmap && s.width >= width && s.height >= height)
+        return s;
+    xcb_connection_t* c = conn_.get();
+    if (s.picture)
+        xcb_render_free_picture(c, s.picture);
+    if (s.pixmap)
+        xcb_free_pixmap(c, s.pixmap);
+    s.width = std::max(width, s.width);
+    s.height = std::max(height, s.height);
+    s.pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, alpha ? 32 : 24, s.pixmap, conn_.root(), static_cast<std::uint16_t>(s.width),
+                      static_cast<std::uint16_t>(s.height));
+    s.picture = xcb_generate_id(c);
+    xcb_render_create_picture(c, s.picture, s.pixmap, alpha ? conn_.argb32Format() : conn_.rgb24Format(), 0, nullptr);
+    return s;
+}
 
 void Downscaler::pass(xcb_render_picture_t src, int width, int height, xcb_render_picture_t dst, int dstWidth,
                       int dstHeight, bool box)
@@ -57,33 +93,25 @@ void Downscaler::scale(xcb_render_picture_t src, int width, int height, bool alp
         pass(src, width, height, dst, dstWidth, dstHeight, filter_ == ScaleFilter::box);
         return;
     }
-    xcb_connection_t* c = conn_.get();
-    const std::uint8_t depth = alpha ? 32 : 24;
-    const xcb_render_pictformat_t format = alpha ? conn_.argb32Format() : conn_.rgb24Format();
-    std::vector<std::pair<xcb_pixmap_t, xcb_render_picture_t>> temporaries;
     xcb_render_picture_t current = src;
     int w = width;
     int h = height;
+    int turn = 0;
     // At exactly half size, a bilinear sample falls between four source
-    // pixels with equal weights: a true 2x2 average.
+    // pixels with equal weights: a true 2x2 average. Every sample of a pass
+    // lies within the w x h the previous pass drew, so what a larger scratch
+    // holds beyond it is never read.
     while (w / 2 >= dstWidth && h / 2 >= dstHeight && w >= 2 && h >= 2) {
         const int hw = w / 2;
         const int hh = h / 2;
-        const xcb_pixmap_t pixmap = xcb_generate_id(c);
-        xcb_create_pixmap(c, depth, pixmap, conn_.root(), static_cast<std::uint16_t>(hw), static_cast<std::uint16_t>(hh));
-        const xcb_render_picture_t picture = xcb_generate_id(c);
-        xcb_render_create_picture(c, picture, pixmap, format, 0, nullptr);
-        pass(current, w, h, picture, hw, hh, false);
-        temporaries.emplace_back(pixmap, picture);
-        current = picture;
+        const xcb_render_picture_t next = scratch(alpha, turn, hw, hh).picture;
+        pass(current, w, h, next, hw, hh, false);
+        current = next;
+        turn = 1 - turn;
         w = hw;
         h = hh;
     }
     pass(current, w, h, dst, dstWidth, dstHeight, false);
-    for (const auto& [pixmap, picture] : temporaries) {
-        xcb_render_free_picture(c, picture);
-        xcb_free_pixmap(c, pixmap);
-    }
 }
 
 } // namespace x11

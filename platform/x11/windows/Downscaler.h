@@ -21,6 +21,9 @@ enum class ScaleFilter {
 class Downscaler {
 public:
     Downscaler(X11Connection& conn, ScaleFilter filter) : conn_(conn), filter_(filter) {}
+    ~Downscaler();
+    Downscaler(const Downscaler&) = delete;
+    Downscaler& operator=(const Downscaler&) = delete;
 
     ScaleFilter filter() const { return filter_; }
     void setFilter(ScaleFilter filter) { filter_ = filter; }
@@ -35,8 +38,21 @@ private:
     void pass(xcb_render_picture_t src, int width, int height, xcb_render_picture_t dst, int dstWidth, int dstHeight,
               bool box);
 
+    // The halvings' intermediate pictures, kept from one window to the next
+    // and grown when a larger one comes: making and freeing them for every
+    // window cost the server more than the scaling itself. Each pass uses
+    // the top-left of one; two take turns, one read while the other is drawn.
+    struct Scratch {
+        xcb_pixmap_t pixmap = 0;
+        xcb_render_picture_t picture = 0;
+        int width = 0;
+        int height = 0;
+    };
+    const Scratch& scratch(bool alpha, int turn, int width, int height);
+
     X11Connection& conn_;
     ScaleFilter filter_;
+    Scratch scratch_[2][2];
 };
 
 } // namespace x11

@@ -110,8 +110,9 @@ TEST_F(Capture, PicturesTakenTogetherAreThoseTakenOneByOne)
     std::vector<Client> shown;
     const std::uint32_t colours[] = {kRed, kBlue, kGreen, 0xc0c020};
     for (int i = 0; i < 4; ++i)
+        // Largest first: each later one is scaled in what the larger ones used.
         shown.push_back(spawnTestWindow({"--title=shown " + std::to_string(i), "--color=" + hex(colours[i]),
-                                         "--geometry=" + std::to_string(300 + 200 * i) + "x300+" + std::to_string(40 * i) + "+0"}));
+                                         "--geometry=" + std::to_string(900 - 200 * i) + "x300+" + std::to_string(40 * i) + "+0"}));
     Client minimized = spawnTestWindow({"--title=minimized", "--color=" + hex(kGreen), "--geometry=500x300+20+20"});
     Client never = spawnTestWindow({"--title=never shown", "--iconic", "--icon=16x16:ff00ff"});
     Client gone = spawnTestWindow({"--title=gone", "--color=" + hex(kRed)});
@@ -139,6 +140,17 @@ TEST_F(Capture, PicturesTakenTogetherAreThoseTakenOneByOne)
     for (std::uint32_t w : all)
         alone.push_back(services().windowServer().createWindowImage(w));
 
+    // Edge to edge the window's own colour, nothing of another's.
+    const auto edgesAre = [](const QImage& image, std::uint32_t colour) {
+        for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1)}) {
+            if (!near(image.pixel(corner) & 0xffffff, colour))
+                return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(edgesAre(*alone[std::size_t(i)], colours[i])) << i;
+
     const auto tripsBefore = services().connection().roundTrips();
     services().windowServer().prepareWindowImages(all);
     EXPECT_LE(services().connection().roundTrips() - tripsBefore, 2u) << "pipelined, not one trip per window";
@@ -150,6 +162,9 @@ TEST_F(Capture, PicturesTakenTogetherAreThoseTakenOneByOne)
             continue;
         EXPECT_EQ(together->size(), alone[i]->size());
         EXPECT_EQ(hex(centreColour(*together)), hex(centreColour(*alone[i])));
+        if (i < 4) {
+            EXPECT_TRUE(edgesAre(*together, colours[i]));
+        }
     }
     EXPECT_TRUE(near(centreColour(*alone[0]), kRed));
     EXPECT_TRUE(near(centreColour(*alone[4]), kGreen)) << "the minimized window's last frame";
