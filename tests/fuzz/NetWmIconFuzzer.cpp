@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest = in.rest();
     // The property's items, as many whole ones as the bytes make.
     std::vector<std::uint32_t> items(rest.size() / 4);
-    std::memcpy(items.data(), rest.data(), items.size() * 4);
+    if (!items.empty())
+        std::memcpy(items.data(), rest.data(), items.size() * 4);
 
     const QImage icon = x11::iconFromNetWmIcon(items, wanted);
     if (icon.isNull())

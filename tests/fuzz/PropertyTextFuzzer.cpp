@@ -30,7 +30,8 @@ x11::Property reply(std::uint32_t type, std::uint8_t format, std::string_view va
     r->type = type;
     r->value_len = static_cast<std::uint32_t>(items);
     r->length = static_cast<std::uint32_t>((value.size() + 3) / 4);
-    std::memcpy(r + 1, value.data(), value.size());
+    if (!value.empty())
+        std::memcpy(r + 1, value.data(), value.size());
     return x11::Property(x11::Reply<xcb_get_property_reply_t>(r));
 }
 

@@ -4,6 +4,7 @@
 #include "HostileDesktop.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,7 +76,10 @@ protected:
 TEST_F(Faults, ServerGoneEndsQuorvexWithOneLine)
 {
     openTwo();
-    launch();
+    // Qt ends the process from inside its event loop when the display goes;
+    // what is alive then is not freed, so a leak check would list it all.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    launch({std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
     const pid_t server = serverPid();
     ASSERT_GT(server, 0);
     ::kill(server, SIGKILL);
@@ -148,6 +152,11 @@ struct BadSettings {
     std::string keeps;
 };
 
+void PrintTo(const BadSettings& settings, std::ostream* out)
+{
+    *out << settings.name;
+}
+
 class UnusableSettings : public Faults, public ::testing::WithParamInterface<BadSettings> {};
 
 TEST_P(UnusableSettings, LaunchWorksAndTheFileIsLeftAlone)
@@ -177,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadSettings{"Garbage",
                     [](const fs::path& f) {
-                        std::ofstream(f, std::ios::binary) << std::string("\x01\x02\xff\xfe\0[General\nmodifierKey=\xff", 30);
+                        static const char garbage[] = "\x01\x02\xff\xfe\0[General\nmodifierKey=\xff";
+                        std::ofstream(f, std::ios::binary) << std::string(garbage, sizeof garbage - 1);
                     },
                     ""},
         BadSettings{"HalfWrittenWithOtherSettings",

@@ -181,13 +181,21 @@ std::vector<WindowInfo> HostileDesktop::catalogue()
         std::vector<WindowInfo> windows = manager_->windows.get();
         return windows;
     };
+    // Three reads in a row, half a second apart in all, with the same windows
+    // in the same order and the same active window: the window manager has
+    // caught up with every change asked of it (it is slow under the sanitizers).
     std::vector<WindowInfo> last = read();
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        std::this_thread::sleep_for(150ms);
+    xcb_window_t active = session->activeWindow();
+    int agreeing = 1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::this_thread::sleep_for(250ms);
         std::vector<WindowInfo> now = read();
-        if (now == last)
+        const xcb_window_t nowActive = session->activeWindow();
+        agreeing = now == last && nowActive == active ? agreeing + 1 : 1;
+        if (agreeing == 3)
             return now;
         last = std::move(now);
+        active = nowActive;
     }
     ADD_FAILURE() << "the window list never settled";
     return last;
