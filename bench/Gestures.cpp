@@ -77,6 +77,19 @@ bool runBurst(ScreenProbe& probe, const Keys& keys, int tabs)
     return landed;
 }
 
+std::optional<double> runDirectActivation(ScreenProbe& probe)
+{
+    const std::vector<xcb_window_t> order = probe.switcherOrder();
+    if (order.size() < 3)
+        return std::nullopt;
+    const Moment asked = probe.requestActivation(order[2]);
+    const auto active = probe.waitForActive(order[2], asked, 3s);
+    settle(probe, 100ms);
+    if (!active)
+        return std::nullopt;
+    return millisecondsBetween(asked, *active);
+}
+
 std::optional<double> runPeer(ScreenProbe& probe, const Keys& keys, const std::string& peerInstance)
 {
     probe.keyDown(keys.modifier);

@@ -33,6 +33,11 @@ GestureTimes runGesture(ScreenProbe& probe, const Keys& keys, const std::string&
 // switcher's order became active, so no key was lost.
 bool runBurst(ScreenProbe& probe, const Keys& keys, int tabs);
 
+// The window manager alone: a pager's activation request for the window
+// the gesture would choose, to that window active. No switcher can focus a
+// window sooner than this.
+std::optional<double> runDirectActivation(ScreenProbe& probe);
+
 // The peer's key binding (modifier + peer key, bound in the window manager)
 // to its window's first frame; the peer is then dismissed with Escape.
 std::optional<double> runPeer(ScreenProbe& probe, const Keys& keys, const std::string& peerInstance);

@@ -87,6 +87,22 @@ Moment ScreenProbe::keyUp(xcb_keycode_t key)
     return at;
 }
 
+Moment ScreenProbe::requestActivation(xcb_window_t window)
+{
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = activeAtom_;
+    ev.data.data32[0] = 2;
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(conn_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    const Moment at = Clock::now();
+    xcb_flush(conn_);
+    return at;
+}
+
 void ScreenProbe::pump(std::chrono::milliseconds wait)
 {
     xcb_generic_event_t* event = xcb_poll_for_event(conn_);

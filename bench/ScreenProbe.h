@@ -35,6 +35,9 @@ public:
     // XTEST; each returns the moment the request left for the server.
     Moment keyDown(xcb_keycode_t key);
     Moment keyUp(xcb_keycode_t key);
+    // Asks the window manager to activate `window` as a pager would
+    // (_NET_ACTIVE_WINDOW, source 2); returns the moment the request left.
+    Moment requestActivation(xcb_window_t window);
 
     // A window drawn to the screen for the first time: an override-redirect
     // child of the root created after `since`, mapped, whose WM_CLASS

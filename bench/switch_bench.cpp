@@ -97,7 +97,7 @@ struct SizeResult {
     int windows = 0;
     int secondDesktop = 0;
     int minimized = 0;
-    std::vector<double> coldKey, warmKey, tabHighlight, releaseFocus, peer;
+    std::vector<double> coldKey, warmKey, tabHighlight, releaseFocus, peer, directActivation;
     int gesturesRun = 0;
     int panelsMissing = 0;
     int framesUnsure = 0;
@@ -228,6 +228,11 @@ SizeResult benchSize(int count, const Options& options, bool withMemory)
         }
     }
 
+    for (int i = 0; i < options.gestures; ++i) {
+        if (auto ms = bench::runDirectActivation(probe))
+            r.directActivation.push_back(*ms);
+    }
+
     for (int i = 0; i < options.bursts; ++i) {
         ++r.bursts;
         if (bench::runBurst(probe, keys, kBurstTabs))
@@ -292,6 +297,8 @@ void printTable(const std::vector<SizeResult>& results, const std::string& loadB
     row("Key to panel, warm", [&](const SizeResult& r) { return ms(r.warmKey); });
     row("Tab to highlight", [&](const SizeResult& r) { return ms(r.tabHighlight); });
     row("Release to focus", [&](const SizeResult& r) { return ms(r.releaseFocus); });
+    row("Window manager alone: activation request to focus",
+        [&](const SizeResult& r) { return ms(r.directActivation); });
     row("Peer: key to first frame", [&](const SizeResult& r) { return ms(r.peer); });
     row("Quorvex / peer, cold (medians)",
         [&](const SizeResult& r) { return bench::ratioCell(summarize(r.coldKey), summarize(r.peer)); });

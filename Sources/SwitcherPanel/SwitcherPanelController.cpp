@@ -64,6 +64,11 @@ SwitcherPanelController::SwitcherPanelController(platform::MainQueue& mainQueue,
     // environment still wins.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Qt waits 5 ms before it repaints a window that asked for it, to gather
+    // more changes; the highlight that follows a Tab should be on the screen
+    // within that time. Read by Qt once, at the first repaint request.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
 
     engine_ = std::make_unique<QQmlEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/"));
@@ -75,6 +80,8 @@ SwitcherPanelController::SwitcherPanelController(platform::MainQueue& mainQueue,
 
 SwitcherPanelController::~SwitcherPanelController()
 {
+    // Before the engine their views were made by.
+    retired_.clear();
     shown_.reset();
 }
 
@@ -161,7 +168,18 @@ void SwitcherPanelController::showPanel(AppState& appState)
 
 void SwitcherPanelController::hidePanel()
 {
-    shown_.reset();
+    if (!shown_)
+        return;
+    // Off the screen at once; never shown again.
+    shown_->window->hide();
+    retired_.push_back(std::move(shown_));
+    const auto self = liveness_.weak(this);
+    // A moment later: meanwhile the window manager brings the chosen window
+    // forward without sharing the processor with us.
+    mainQueue_.asyncAfter(0.1, [self] {
+        if (SwitcherPanelController* controller = self.lock())
+            controller->retired_.clear();
+    });
 }
 
 QQuickWindow* SwitcherPanelController::panel() const

@@ -6,9 +6,11 @@
 #include "Sources/SwitcherPanel/ImageStore.h"
 #include "platform/MainQueue.h"
 #include "platform/PanelWindowHints.h"
+#include "platform/WeakRef.h"
 #include "platform/WindowServer.h"
 
 #include <memory>
+#include <vector>
 
 class QQmlComponent;
 class QQmlEngine;
@@ -23,7 +25,8 @@ public:
 
     // Needs a QGuiApplication. The services must outlive the controller.
     // Unless the environment names a scene graph backend, Qt Quick windows
-    // made from now on use the software one.
+    // made from now on use the software one, and unless it says otherwise,
+    // windows repaint as soon as they ask to (no 5 ms gathering time).
     SwitcherPanelController(platform::MainQueue& mainQueue, platform::WindowServer& windowServer,
                             platform::PanelWindowHints& windowHints);
     ~SwitcherPanelController() override;
@@ -48,4 +51,8 @@ private:
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQmlComponent> component_;
     std::unique_ptr<Shown> shown_;
+    // Hidden panels wait here a moment to be taken apart: that takes
+    // milliseconds, and the window the user chose comes forward first.
+    std::vector<std::unique_ptr<Shown>> retired_;
+    platform::Liveness liveness_;
 };

@@ -265,13 +265,22 @@ void X11Connection::catchUp()
     pumping_ = false;
 }
 
+void X11Connection::askServerTime()
+{
+    if (!ok() || askedTime_)
+        return;
+    sawTimestamp_ = false;
+    askedTime_ = true;
+    xcb_change_property(conn_, XCB_PROP_MODE_APPEND, ownWindow_, atoms_.quorvexTimestamp, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+}
+
 xcb_timestamp_t X11Connection::serverTime()
 {
     if (!ok())
         return XCB_CURRENT_TIME;
-    sawTimestamp_ = false;
-    xcb_change_property(conn_, XCB_PROP_MODE_APPEND, ownWindow_, atoms_.quorvexTimestamp, XCB_ATOM_STRING, 8, 0,
-                        nullptr);
+    askServerTime();
+    askedTime_ = false;
     xcb_flush(conn_);
     countRoundTrip();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);

@@ -73,6 +73,9 @@ public:
 
     // The server's time now, for requests that must carry a real timestamp.
     xcb_timestamp_t serverTime();
+    // Sends the question serverTime() waits for, so that other requests can
+    // share its round trip; serverTime() then asks no more.
+    void askServerTime();
 
     // Follows property and structure changes of another program's window,
     // once per window for as long as it exists.
@@ -111,6 +114,7 @@ private:
     bool pumping_ = false;
     std::chrono::steady_clock::time_point lastRead_{};
     bool sawTimestamp_ = false;
+    bool askedTime_ = false;
     xcb_timestamp_t lastTimestamp_ = XCB_CURRENT_TIME;
 };
 

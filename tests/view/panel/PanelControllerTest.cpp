@@ -78,8 +78,11 @@ TEST_F(PanelController, HidingRemovesAtOnceAndAgainDoesNothing)
     QPointer<QQuickWindow> panel = controller->panel();
     ASSERT_FALSE(panel.isNull());
     controller->hidePanel();  // within the fade
-    EXPECT_TRUE(panel.isNull());
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_FALSE(panel->isVisible()) << "off the screen at once";
     EXPECT_EQ(controller->panel(), nullptr);
+    sim.mainQueue.advanceAndDrain(0.1);
+    EXPECT_TRUE(panel.isNull()) << "taken apart a moment later";
     controller->hidePanel();
     EXPECT_EQ(controller->panel(), nullptr);
 }
