@@ -61,9 +61,10 @@ TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
     // The normal suite runs a few dozen; scripts/test-sanitizers runs 200.
     const int gestures = fromEnvironment("QUORVEX_SOAK_GESTURES", 40);
     // Whether the window a sampled gesture raises must be the one the test's
-    // own catalogue predicts. Under the sanitizers a few samples in 25 raise
-    // a neighbour of the predicted window (never in the normal build); that
-    // run counts them instead (see scripts/test-sanitizers).
+    // own catalogue predicts. On a machine loaded by other work (two
+    // sanitizer soaks side by side) the test's view of the windows can differ
+    // from the one Quorvex takes a moment later and a neighbour is raised;
+    // QUORVEX_SOAK_STRICT_FOCUS=0 only counts those.
     const bool strictFocus = fromEnvironment("QUORVEX_SOAK_STRICT_FOCUS", 1) != 0;
     int focusMisses = 0;
     const auto seed = static_cast<unsigned>(fromEnvironment("QUORVEX_SOAK_SEED", 9));
@@ -155,7 +156,8 @@ TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
             for (auto& c : churners)
                 c.process.kill(SIGSTOP);
             for (auto& t : transients) {
-                EXPECT_TRUE(XSession::waitFor([&] { return announced(t.client.process).has_value(); }, 20s));
+                EXPECT_TRUE(XSession::waitFor([&] { return announced(t.client.process).has_value(); }, 20s))
+                    << "transient window never announced; its output: " << t.client.process.output();
                 t.client.window = announced(t.client.process).value_or(0);
                 EXPECT_TRUE(managedBy(*session, t.client.window)) << "transient window " << t.client.window << " never managed";
             }
