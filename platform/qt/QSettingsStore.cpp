@@ -1,10 +1,12 @@
 // Settings on QSettings, converting between stored variants and loose values.
 #include "platform/qt/QSettingsStore.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
 
 namespace platformqt {
@@ -170,6 +172,7 @@ void QSettingsStore::setValue(const std::string& key, const platform::Value& val
     settings_->setValue(toQString(key), variant);
     // Written at once, so a change survives however the process ends.
     settings_->sync();
+    dropKeysThatDoNotReadBack();
 }
 
 void QSettingsStore::setDefault(const std::string& key, const platform::Value& value)
@@ -180,6 +183,34 @@ void QSettingsStore::setDefault(const std::string& key, const platform::Value& v
     }
     if (toVariant(value).isValid())
         heldDefaults_[key] = value;
+}
+
+// QSettings writes some keys it read in a form it cannot read again (a key
+// ending in "/" comes out as an escaped "=", a line without a value). The
+// next launch would then find the whole file damaged and lose every setting,
+// the one just changed too. The file is written again with what a later run
+// can read of it; keys that cannot be written faithfully are dropped.
+void QSettingsStore::dropKeysThatDoNotReadBack()
+{
+    for (int attempt = 0; attempt < 3 && settings_->status() == QSettings::NoError; ++attempt) {
+        // Within this process QSettings answers from its own parse of the
+        // file; a copy is read the way a later run will read the file.
+        QTemporaryDir dir;
+        const QString copy = dir.path() + QStringLiteral("/copy.conf");
+        if (!dir.isValid() || !QFile::copy(settings_->fileName(), copy))
+            return;
+        QSettings later(copy, QSettings::IniFormat);
+        const QStringList readable = later.allKeys();
+        if (later.status() == QSettings::NoError)
+            return;
+        QVariantMap keep;
+        for (const QString& name : readable)
+            keep.insert(name, settings_->contains(name) ? settings_->value(name) : later.value(name));
+        settings_->clear();
+        for (auto it = keep.cbegin(); it != keep.cend(); ++it)
+            settings_->setValue(it.key(), it.value());
+        settings_->sync();
+    }
 }
 
 // The user changed a setting: the damaged file gives way to exactly what this

@@ -35,6 +35,7 @@ public:
 private:
     void inspectFile();
     void replaceDamagedFile();
+    void dropKeysThatDoNotReadBack();
 
     QString fileName_;
     // None when the path holds something that must not be opened.

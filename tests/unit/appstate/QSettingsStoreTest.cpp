@@ -105,6 +105,26 @@ TEST_F(QSettingsStoreTest, ChoicesSurviveIntoALaterRun)
     EXPECT_TRUE(app.includeOtherSpaces());
 }
 
+// A key QSettings reads but cannot write back the same way (one ending in
+// "/") must not turn the file into one the next run finds damaged.
+TEST_F(QSettingsStoreTest, AChangeLeavesAFileTheNextRunCanRead)
+{
+    writeAll(file, "[General]\nincludeOtherSpaces=false\nmodifierKey=Control\n[Other]\nstray/=x\nkept=y\n");
+    {
+        platformqt::QSettingsStore store;
+        ASSERT_FALSE(store.isDamaged());
+        store.setValue("includeOtherScreens", platform::Value(false));
+    }
+    const QString later = config.path() + "/later.conf";
+    ASSERT_TRUE(QFile::copy(file, later));
+    platformqt::QSettingsStore store(later);
+    EXPECT_FALSE(store.isDamaged()) << readAll(file).constData();
+    EXPECT_EQ(store.object("includeOtherScreens")->storage, platform::Value("false").storage);
+    EXPECT_EQ(store.object("includeOtherSpaces")->storage, platform::Value("false").storage);
+    EXPECT_EQ(store.object("modifierKey")->storage, platform::Value("Control").storage);
+    EXPECT_EQ(store.object("Other/kept")->storage, platform::Value("y").storage) << "other keys stay";
+}
+
 TEST_F(QSettingsStoreTest, HandEditedTextIsReadByTheDefinedRules)
 {
     const QByteArray text = "[General]\n"
