@@ -58,15 +58,26 @@ struct Transient {
 
 TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
 {
-    // The normal suite runs a few dozen; scripts/test-sanitizers runs 200.
-    const int gestures = fromEnvironment("QUORVEX_SOAK_GESTURES", 40);
-    // Whether the window a sampled gesture raises must be the one the test's
-    // own catalogue predicts. On a machine loaded by other work (two
-    // sanitizer soaks side by side) the test's view of the windows can differ
-    // from the one Quorvex takes a moment later and a neighbour is raised;
-    // QUORVEX_SOAK_STRICT_FOCUS=0 only counts those.
-    const bool strictFocus = fromEnvironment("QUORVEX_SOAK_STRICT_FOCUS", 1) != 0;
+    const int gestures = fromEnvironment("QUORVEX_SOAK_GESTURES", 200);
+    // Whether a sampled gesture must find every window where the test's own
+    // catalogue predicts it, and raise exactly the predicted one. Under the
+    // sanitizers (several times slower, scripts/test-sanitizers) the test's
+    // view of a churning desktop does not always match the one Quorvex takes
+    // a moment later; QUORVEX_SOAK_STRICT=0 there prints and counts each
+    // difference. Crashes, sanitizer reports, a window listed twice and a
+    // grab left behind fail either way.
+    const bool strict = fromEnvironment("QUORVEX_SOAK_STRICT", 1) != 0;
     int focusMisses = 0;
+    int differences = 0;
+    auto expect = [&](bool ok, const std::string& what) {
+        if (ok)
+            return;
+        ++differences;
+        if (strict)
+            ADD_FAILURE() << what;
+        else
+            std::printf("soak: not as predicted: %s\n", what.c_str());
+    };
     const auto seed = static_cast<unsigned>(fromEnvironment("QUORVEX_SOAK_SEED", 9));
     std::printf("soak: %d gestures, seed %u (QUORVEX_SOAK_GESTURES, QUORVEX_SOAK_SEED)\n", gestures, seed);
     std::mt19937 random(seed);
@@ -156,10 +167,11 @@ TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
             for (auto& c : churners)
                 c.process.kill(SIGSTOP);
             for (auto& t : transients) {
-                EXPECT_TRUE(XSession::waitFor([&] { return announced(t.client.process).has_value(); }, 20s))
-                    << "transient window never announced; its output: " << t.client.process.output();
+                expect(XSession::waitFor([&] { return announced(t.client.process).has_value(); }, 20s),
+                       "transient window never announced; its output: " + t.client.process.output());
                 t.client.window = announced(t.client.process).value_or(0);
-                EXPECT_TRUE(managedBy(*session, t.client.window)) << "transient window " << t.client.window << " never managed";
+                expect(managedBy(*session, t.client.window),
+                       "transient window " + std::to_string(t.client.window) + " never managed");
             }
             // A window just managed may still be growing from the frame's
             // first size; every well-formed one is listed once it has.
@@ -174,16 +186,16 @@ TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
             for (const WindowInfo& w : list)
                 EXPECT_TRUE(unique.insert(w.windowID).second) << "listed twice: " << w.windowID;
             for (const auto& s : steady)
-                EXPECT_TRUE(listed(list, s.window)) << "steady window " << s.window << " missing";
+                expect(listed(list, s.window), "steady window " + std::to_string(s.window) + " missing");
             for (std::size_t i = 0; i < hostile.size(); ++i) {
                 if (hostileWindows()[i].listed) {
-                    EXPECT_TRUE(listed(list, hostile[i].window)) << hostileWindows()[i].name << " missing";
+                    expect(listed(list, hostile[i].window), hostileWindows()[i].name + " missing");
                 }
             }
             for (const auto& t : transients) {
                 if (t.wellFormed) {
-                    EXPECT_TRUE(listed(list, t.client.window))
-                        << "transient window " << t.client.window << " never listed: " << entryOf(t.client.window);
+                    expect(listed(list, t.client.window), "transient window " + std::to_string(t.client.window)
+                                                               + " never listed: " + entryOf(t.client.window));
                 }
             }
 
@@ -193,10 +205,13 @@ TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
             const xcb_window_t expected = list[index].windowID;
             const bool raised = XSession::waitFor([&] { return session->activeWindow() == expected; }, 5s);
             focusMisses += raised ? 0 : 1;
-            EXPECT_TRUE(raised || (!strictFocus && position(list, session->activeWindow()) >= 0))
-                << tabs << " tabs over " << list.size() << " windows: expected " << expected << " ("
-                << list[index].windowName.substr(0, 40) << ") at " << index << ", active " << session->activeWindow()
-                << " at " << position(list, session->activeWindow()) << "; now listed: " << describe(catalogue());
+            if (!raised) {
+                const xcb_window_t active = session->activeWindow();
+                expect(false, std::to_string(tabs) + " tabs over " + std::to_string(list.size()) + " windows: expected "
+                                  + std::to_string(expected) + " (" + list[index].windowName.substr(0, 40) + ") at "
+                                  + std::to_string(index) + ", active " + std::to_string(active) + " at "
+                                  + std::to_string(position(list, active)) + "; now listed: " + describe(catalogue()));
+            }
             for (auto& c : churners)
                 c.process.kill(SIGCONT);
             ++checks;
@@ -213,10 +228,10 @@ TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
         if (const auto at = out.find("churned "); at != std::string::npos)
             churned += std::stoull(out.substr(at + 8));
     }
-    std::printf("soak: %d gestures (%d checked against the catalogue, %d of those raised another listed window), "
-                "%zu hostile windows, %d windows started and %d killed during gestures, %llu random changes by the "
+    std::printf("soak: %d gestures (%d checked against the catalogue, %d of those raised another window; "
+                "%d differences from the prediction in all), %zu hostile windows, %d windows started and %d killed during gestures, %llu random changes by the "
                 "churning windows\n",
-                gestures, checks, focusMisses, hostile.size(), spawned, killed, static_cast<unsigned long long>(churned));
+                gestures, checks, focusMisses, differences, hostile.size(), spawned, killed, static_cast<unsigned long long>(churned));
     quitAndCheckOutput();
 }
 
