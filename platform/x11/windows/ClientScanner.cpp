@@ -200,8 +200,8 @@ const ClientSnapshot& ClientScanner::scan()
         }
         const std::uint32_t base = w & ~idMask;
         if (conn_.extensions().res && askedBases.insert(base).second) {
-            xcb_res_client_id_spec_t spec{base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            p.clientIds = xcb_res_query_client_ids(c, 1, &spec);
+            xcb_res_client_id_spec_t pidQuery{base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            p.clientIds = xcb_res_query_client_ids(c, 1, &pidQuery);
         }
     }
     conn_.countRoundTrip();

@@ -55,7 +55,7 @@
 
 namespace {
 
-struct Spec {
+struct WindowOptions {
     std::optional<std::string> netName;
     std::optional<std::string> wmName;
     int titleRepeat = 1;
@@ -114,56 +114,56 @@ std::vector<std::uint32_t> numbers(const std::string& list)
     return out;
 }
 
-using Handler = std::function<void(Spec&, const std::string&)>;
+using Handler = std::function<void(WindowOptions&, const std::string&)>;
 
 const std::vector<std::pair<std::string, Handler>> kOptions = {
-    {"title", [](Spec& s, const std::string& v) { s.netName = v; s.wmName = v; }},
-    {"title-hex", [](Spec& s, const std::string& v) { s.netName = fromHex(v); s.wmName.reset(); }},
-    {"wm-name-hex", [](Spec& s, const std::string& v) { s.wmName = fromHex(v); s.netName.reset(); }},
-    {"title-repeat", [](Spec& s, const std::string& v) { s.titleRepeat = std::stoi(v); }},
-    {"class", [](Spec& s, const std::string& v) {
+    {"title", [](WindowOptions& s, const std::string& v) { s.netName = v; s.wmName = v; }},
+    {"title-hex", [](WindowOptions& s, const std::string& v) { s.netName = fromHex(v); s.wmName.reset(); }},
+    {"wm-name-hex", [](WindowOptions& s, const std::string& v) { s.wmName = fromHex(v); s.netName.reset(); }},
+    {"title-repeat", [](WindowOptions& s, const std::string& v) { s.titleRepeat = std::stoi(v); }},
+    {"class", [](WindowOptions& s, const std::string& v) {
          const auto comma = v.find(',');
          s.wmClass = v.substr(0, comma) + '\0' + (comma == std::string::npos ? v : v.substr(comma + 1)) + '\0';
      }},
-    {"class-hex", [](Spec& s, const std::string& v) { s.wmClass = fromHex(v); }},
-    {"no-class", [](Spec& s, const std::string&) { s.wmClass.reset(); }},
-    {"geometry", [](Spec& s, const std::string& v) {
+    {"class-hex", [](WindowOptions& s, const std::string& v) { s.wmClass = fromHex(v); }},
+    {"no-class", [](WindowOptions& s, const std::string&) { s.wmClass.reset(); }},
+    {"geometry", [](WindowOptions& s, const std::string& v) {
          int n = std::sscanf(v.c_str(), "%dx%d+%d+%d", &s.width, &s.height, &s.x, &s.y);
          s.position = n == 4;
      }},
-    {"color", [](Spec& s, const std::string& v) { s.color = static_cast<std::uint32_t>(std::stoul(v, nullptr, 16)); }},
-    {"pid", [](Spec& s, const std::string& v) {
+    {"color", [](WindowOptions& s, const std::string& v) { s.color = static_cast<std::uint32_t>(std::stoul(v, nullptr, 16)); }},
+    {"pid", [](WindowOptions& s, const std::string& v) {
          if (v == "none")
              s.pid.reset();
          else
              s.pid = static_cast<std::uint32_t>(std::stoul(v));
      }},
-    {"type", [](Spec& s, const std::string& v) { s.type = v; }},
-    {"skip-taskbar", [](Spec& s, const std::string&) { s.skipTaskbar = true; }},
-    {"opacity", [](Spec& s, const std::string& v) { s.opacity = std::stod(v); }},
-    {"icon", [](Spec& s, const std::string& v) {
+    {"type", [](WindowOptions& s, const std::string& v) { s.type = v; }},
+    {"skip-taskbar", [](WindowOptions& s, const std::string&) { s.skipTaskbar = true; }},
+    {"opacity", [](WindowOptions& s, const std::string& v) { s.opacity = std::stod(v); }},
+    {"icon", [](WindowOptions& s, const std::string& v) {
          unsigned w = 0, h = 0, rgb = 0;
          std::sscanf(v.c_str(), "%ux%u:%x", &w, &h, &rgb);
          s.icon.clear();
          appendSolidIcon(s.icon, w, h, rgb);
      }},
-    {"icon-raw", [](Spec& s, const std::string& v) { s.icon = numbers(v); }},
-    {"icon-many", [](Spec& s, const std::string& v) {
+    {"icon-raw", [](WindowOptions& s, const std::string& v) { s.icon = numbers(v); }},
+    {"icon-many", [](WindowOptions& s, const std::string& v) {
          s.icon.clear();
          const auto n = static_cast<std::uint32_t>(std::stoul(v));
          for (std::uint32_t side = 1; side <= n; ++side)
              appendSolidIcon(s.icon, side, side, side * 0x010203u);
      }},
-    {"input", [](Spec& s, const std::string& v) { s.input = v != "0"; }},
-    {"desktop", [](Spec& s, const std::string& v) { s.desktop = static_cast<std::uint32_t>(std::stoul(v)); }},
-    {"iconic", [](Spec& s, const std::string&) { s.iconic = true; }},
-    {"twin", [](Spec& s, const std::string& v) { s.twin = v; }},
-    {"churn", [](Spec& s, const std::string& v) {
+    {"input", [](WindowOptions& s, const std::string& v) { s.input = v != "0"; }},
+    {"desktop", [](WindowOptions& s, const std::string& v) { s.desktop = static_cast<std::uint32_t>(std::stoul(v)); }},
+    {"iconic", [](WindowOptions& s, const std::string&) { s.iconic = true; }},
+    {"twin", [](WindowOptions& s, const std::string& v) { s.twin = v; }},
+    {"churn", [](WindowOptions& s, const std::string& v) {
          std::sscanf(v.c_str(), "%d,%u", &s.churnMs, &s.churnSeed);
      }},
 };
 
-bool parse(int argc, char** argv, Spec& spec)
+bool parse(int argc, char** argv, WindowOptions& options)
 {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -175,7 +175,7 @@ bool parse(int argc, char** argv, Spec& spec)
         bool known = false;
         for (const auto& [option, handler] : kOptions) {
             if (option == name) {
-                handler(spec, value);
+                handler(options, value);
                 known = true;
             }
         }
@@ -184,10 +184,10 @@ bool parse(int argc, char** argv, Spec& spec)
             return false;
         }
     }
-    if (spec.netName)
-        spec.netName = repeated(*spec.netName, spec.titleRepeat);
-    if (spec.wmName)
-        spec.wmName = repeated(*spec.wmName, spec.titleRepeat);
+    if (options.netName)
+        options.netName = repeated(*options.netName, options.titleRepeat);
+    if (options.wmName)
+        options.wmName = repeated(*options.wmName, options.titleRepeat);
     return true;
 }
 
@@ -217,27 +217,27 @@ void setProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_a
     } while (done < count);
 }
 
-// Each entry writes one property when the spec asks for it.
-using Writer = std::function<void(xcb_connection_t*, xcb_window_t, const Spec&)>;
+// Each entry writes one property when the options asks for it.
+using Writer = std::function<void(xcb_connection_t*, xcb_window_t, const WindowOptions&)>;
 
 const std::vector<Writer> kWriters = {
-    [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
+    [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         if (s.netName)
             setProperty(c, w, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 8, s.netName->data(), s.netName->size());
     },
-    [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
+    [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         if (s.wmName)
             setProperty(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, s.wmName->data(), s.wmName->size());
     },
-    [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
+    [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         if (s.wmClass)
             setProperty(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, s.wmClass->data(), s.wmClass->size());
     },
-    [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
+    [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         if (s.pid)
             setProperty(c, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, &*s.pid, 1);
     },
-    [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
+    [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         if (s.type.empty())
             return;
         std::string name = "_NET_WM_WINDOW_TYPE_";
@@ -246,27 +246,27 @@ const std::vector<Writer> kWriters = {
         const xcb_atom_t t = atom(c, name);
         setProperty(c, w, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, &t, 1);
     },
-    [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
+    [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         if (!s.skipTaskbar)
             return;
         const xcb_atom_t state = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
         setProperty(c, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, &state, 1);
     },
-    [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
+    [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         if (!s.opacity)
             return;
         const auto v = static_cast<std::uint32_t>(*s.opacity * 4294967295.0);
         setProperty(c, w, atom(c, "_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 32, &v, 1);
     },
-    [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
+    [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         if (!s.icon.empty())
             setProperty(c, w, atom(c, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, s.icon.data(), s.icon.size());
     },
-    [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
+    [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         if (s.desktop)
             setProperty(c, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, &*s.desktop, 1);
     },
-    [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
+    [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         xcb_icccm_wm_hints_t hints{};
         if (s.input)
             xcb_icccm_wm_hints_set_input(&hints, *s.input);
@@ -276,7 +276,7 @@ const std::vector<Writer> kWriters = {
             xcb_icccm_wm_hints_set_normal(&hints);
         xcb_icccm_set_wm_hints(c, w, &hints);
     },
-    [](xcb_connection_t* c, xcb_window_t w, const Spec& s) {
+    [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         xcb_size_hints_t hints{};
         if (s.position)
             xcb_icccm_size_hints_set_position(&hints, 1, s.x, s.y);
@@ -295,15 +295,15 @@ std::int16_t coordinate(int v)
     return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
 }
 
-xcb_window_t makeWindow(xcb_connection_t* c, const xcb_screen_t* screen, const Spec& spec)
+xcb_window_t makeWindow(xcb_connection_t* c, const xcb_screen_t* screen, const WindowOptions& options)
 {
     const xcb_window_t w = xcb_generate_id(c);
-    const std::uint32_t values[] = {spec.color, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, coordinate(spec.x), coordinate(spec.y),
-                      side(spec.width), side(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+    const std::uint32_t values[] = {options.color, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, coordinate(options.x), coordinate(options.y),
+                      side(options.width), side(options.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     for (const auto& write : kWriters)
-        write(c, w, spec);
+        write(c, w, options);
     xcb_map_window(c, w);
     return w;
 }
@@ -320,8 +320,8 @@ void onTerminate(int)
 // another desktop or resized between the list and the picture.
 class Churner {
 public:
-    Churner(xcb_connection_t* c, const xcb_screen_t* screen, const Spec& spec, xcb_window_t window)
-        : c_(c), screen_(screen), spec_(spec), window_(window), random_(spec.churnSeed)
+    Churner(xcb_connection_t* c, const xcb_screen_t* screen, const WindowOptions& options, xcb_window_t window)
+        : c_(c), screen_(screen), options_(options), window_(window), random_(options.churnSeed)
     {
     }
 
@@ -372,7 +372,7 @@ public:
         }
         default:
             xcb_destroy_window(c_, window_);
-            window_ = makeWindow(c_, screen_, spec_);
+            window_ = makeWindow(c_, screen_, options_);
             mapped_ = true;
             break;
         }
@@ -398,7 +398,7 @@ private:
 
     xcb_connection_t* c_;
     const xcb_screen_t* screen_;
-    const Spec& spec_;
+    const WindowOptions& options_;
     xcb_window_t window_;
     bool mapped_ = true;
     std::mt19937 random_;
@@ -409,8 +409,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    Spec spec;
-    if (!parse(argc, argv, spec))
+    WindowOptions options;
+    if (!parse(argc, argv, options))
         return 2;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
@@ -418,22 +418,22 @@ int main(int argc, char** argv)
         return 1;
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t w = makeWindow(c, screen, spec);
+    const xcb_window_t w = makeWindow(c, screen, options);
     xcb_window_t twin = XCB_WINDOW_NONE;
-    if (spec.twin) {
-        Spec other = spec;
-        other.netName = other.wmName = *spec.twin;
+    if (options.twin) {
+        WindowOptions other = options;
+        other.netName = other.wmName = *options.twin;
         other.x += 30;
         other.y += 30;
         twin = makeWindow(c, screen, other);
     }
     const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, &spec.color);
+    xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, &options.color);
     xcb_flush(c);
 
     std::optional<Churner> churner;
-    if (spec.churnMs > 0) {
-        churner.emplace(c, screen, spec, w);
+    if (options.churnMs > 0) {
+        churner.emplace(c, screen, options, w);
         struct sigaction action {};
         action.sa_handler = onTerminate;
         sigaction(SIGTERM, &action, nullptr);
@@ -448,7 +448,7 @@ int main(int argc, char** argv)
             xcb_poly_fill_rectangle(c, e->window, gc, 1, &r);
             xcb_flush(c);
         }
-        if ((type == XCB_MAP_NOTIFY || type == XCB_EXPOSE || spec.iconic) && !announced) {
+        if ((type == XCB_MAP_NOTIFY || type == XCB_EXPOSE || options.iconic) && !announced) {
             if (twin != XCB_WINDOW_NONE)
                 std::printf("twin 0x%x\n", twin);
             std::printf("window 0x%x\n", w);
@@ -464,7 +464,7 @@ int main(int argc, char** argv)
         return 0;
     }
     using Clock = std::chrono::steady_clock;
-    auto next = Clock::now() + std::chrono::milliseconds(spec.churnMs);
+    auto next = Clock::now() + std::chrono::milliseconds(options.churnMs);
     while (!terminated && !xcb_connection_has_error(c)) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c))
             handle(event);
@@ -474,7 +474,7 @@ int main(int argc, char** argv)
             return 1;
         if (Clock::now() >= next) {
             churner->step();
-            next = Clock::now() + std::chrono::milliseconds(spec.churnMs);
+            next = Clock::now() + std::chrono::milliseconds(options.churnMs);
         }
     }
     std::printf("churned %llu\n", static_cast<unsigned long long>(churner->count()));
