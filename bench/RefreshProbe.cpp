@@ -2,6 +2,7 @@
 #include "RefreshProbe.h"
 
 #include "RoundTripCounter.h"
+#include "TimedServices.h"
 #include "Sources/WindowManager/WindowManager.h"
 #include "platform/qt/BootClock.h"
 #include "platform/qt/QtMainQueue.h"
@@ -19,64 +20,7 @@ namespace bench {
 
 namespace {
 
-template <class F>
-auto timed(double& total, F f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    auto result = f();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    return result;
-}
-
-// Forwards to the real services and adds up the time each kind of call takes.
-class TimedWindowServer : public platform::WindowServer {
-public:
-    TimedWindowServer(platform::WindowServer& inner, RefreshFigures::Parts*& parts) : inner_(inner), parts_(parts) {}
-    platform::Value copyWindowList(std::uint32_t option) override
-    {
-        return timed(parts_->lists, [&] { return inner_.copyWindowList(option); });
-    }
-    platform::ImageRef createWindowImage(std::uint32_t id) override
-    {
-        return timed(parts_->pictures, [&] { return inner_.createWindowImage(id); });
-    }
-    void prepareWindowImages(const std::vector<std::uint32_t>& ids) override
-    {
-        timed(parts_->pictures, [&] {
-            inner_.prepareWindowImages(ids);
-            return 0;
-        });
-    }
-    std::vector<platform::Rect> screens() override { return timed(parts_->screens, [&] { return inner_.screens(); }); }
-    std::optional<platform::Rect> mainScreen() override { return inner_.mainScreen(); }
-
-private:
-    platform::WindowServer& inner_;
-    RefreshFigures::Parts*& parts_;
-};
-
-class TimedApplications : public platform::Applications {
-public:
-    TimedApplications(platform::Applications& inner, RefreshFigures::Parts*& parts) : inner_(inner), parts_(parts) {}
-    std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override
-    {
-        return timed(parts_->applications, [&] { return inner_.runningApplication(pid); });
-    }
-    int getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn) override
-    {
-        return inner_.getProcessForPID(pid, psn);
-    }
-    int setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t options) override
-    {
-        return inner_.setFrontProcessWithOptions(psn, options);
-    }
-
-private:
-    platform::Applications& inner_;
-    RefreshFigures::Parts*& parts_;
-};
-
-void divide(RefreshFigures::Parts& parts, int runs)
+void divide(CallTimes& parts, int runs)
 {
     for (double* v : {&parts.lists, &parts.pictures, &parts.screens, &parts.applications})
         *v /= runs;
@@ -113,7 +57,7 @@ RefreshFigures measureRefresh(const std::string& display, int runs)
     sim::SimSettingsStore settings;
     sim::SimKeyboard keyboard;
     RefreshFigures figures;
-    RefreshFigures::Parts* parts = &figures.coldParts;
+    CallTimes* parts = &figures.coldParts;
     TimedWindowServer windowServer(services.windowServer(), parts);
     TimedApplications applications(services.applications(), parts);
     const platform::Desktop desktop{queue, clock, settings, keyboard, windowServer,

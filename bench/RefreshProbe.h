@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BenchStats.h"
+#include "TimedServices.h"
 
 #include <cstddef>
 #include <optional>
@@ -18,11 +19,8 @@ struct RefreshFigures {
     std::optional<Summary> coldRequests;
     std::size_t listed = 0;
     // Mean time per refresh spent in each kind of call, cold and warm.
-    struct Parts {
-        double lists = 0, pictures = 0, screens = 0, applications = 0;
-    };
-    Parts coldParts;
-    Parts warmParts;
+    CallTimes coldParts;
+    CallTimes warmParts;
 };
 
 // Cold: a new catalogue each time (no thumbnail in its cache). Warm: the

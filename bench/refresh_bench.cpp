@@ -3,6 +3,7 @@
 // windows; then the cost of each downscaling filter for one large window.
 //
 // Set QUORVEX_BENCH_SAVE to a folder to keep one picture per filter there.
+#include "TimedServices.h"
 #include "XSession.h"
 #include "Sources/WindowManager/WindowManager.h"
 #include "platform/qt/BootClock.h"
@@ -73,51 +74,6 @@ std::vector<std::uint32_t> ids(const platform::Value& list)
     return out;
 }
 
-// Forwards to the real services and adds up the time spent in each kind of call.
-struct Breakdown {
-    double lists = 0, pictures = 0, screens = 0, applications = 0;
-};
-
-template <class F>
-auto timed(double& total, F f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    auto result = f();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    return result;
-}
-
-class TimedWindowServer : public platform::WindowServer {
-public:
-    TimedWindowServer(platform::WindowServer& inner, Breakdown& b) : inner_(inner), b_(b) {}
-    platform::Value copyWindowList(std::uint32_t option) override { return timed(b_.lists, [&] { return inner_.copyWindowList(option); }); }
-    platform::ImageRef createWindowImage(std::uint32_t id) override { return timed(b_.pictures, [&] { return inner_.createWindowImage(id); }); }
-    std::vector<platform::Rect> screens() override { return timed(b_.screens, [&] { return inner_.screens(); }); }
-    std::optional<platform::Rect> mainScreen() override { return inner_.mainScreen(); }
-
-private:
-    platform::WindowServer& inner_;
-    Breakdown& b_;
-};
-
-class TimedApplications : public platform::Applications {
-public:
-    TimedApplications(platform::Applications& inner, Breakdown& b) : inner_(inner), b_(b) {}
-    std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override
-    {
-        return timed(b_.applications, [&] { return inner_.runningApplication(pid); });
-    }
-    int getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn) override { return inner_.getProcessForPID(pid, psn); }
-    int setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t o) override
-    {
-        return inner_.setFrontProcessWithOptions(psn, o);
-    }
-
-private:
-    platform::Applications& inner_;
-    Breakdown& b_;
-};
-
 bool settle(x11::X11DesktopServices& services, std::size_t count)
 {
     return e2e::XSession::waitFor([&] {
@@ -168,9 +124,10 @@ void benchWindows(int count)
     platformqt::BootClock clock;
     sim::SimSettingsStore settings;
     sim::SimKeyboard keyboard;
-    Breakdown spent;
-    TimedWindowServer windowServer(services.windowServer(), spent);
-    TimedApplications applications(services.applications(), spent);
+    bench::CallTimes spent;
+    bench::CallTimes* into = &spent;
+    bench::TimedWindowServer windowServer(services.windowServer(), into);
+    bench::TimedApplications applications(services.applications(), into);
     const platform::Desktop desktop{queue, clock, settings, keyboard, windowServer, applications,
                                     services.accessibility(), services.permissions()};
     std::unique_ptr<WindowManager> manager;

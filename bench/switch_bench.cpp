@@ -316,7 +316,7 @@ void printTable(const std::vector<SizeResult>& results, const std::string& loadB
     row("Refresh round trips, cold", [&](const SizeResult& r) { return trips(r.refresh.coldRoundTrips); });
     row("Refresh round trips, warm", [&](const SizeResult& r) { return trips(r.refresh.warmRoundTrips); });
     row("Refresh requests, cold", [&](const SizeResult& r) { return trips(r.refresh.coldRequests); });
-    const auto parts = [](const bench::RefreshFigures::Parts& p) {
+    const auto parts = [](const bench::CallTimes& p) {
         char t[96];
         std::snprintf(t, sizeof t, "lists %.1f, pictures %.1f, screens %.1f, apps %.1f", p.lists, p.pictures,
                       p.screens, p.applications);
