@@ -240,9 +240,14 @@ void X11Connection::pump()
 {
     if (!ok() || pumping_)
         return;
-    pumping_ = true;
     lastRead_ = std::chrono::steady_clock::now();
-    while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+    drain(xcb_poll_for_event);
+}
+
+void X11Connection::drain(xcb_generic_event_t* (*next)(xcb_connection_t*))
+{
+    pumping_ = true;
+    while (xcb_generic_event_t* event = next(conn_)) {
         dispatch(*event);
         std::free(event);
     }
@@ -257,12 +262,7 @@ void X11Connection::catchUp()
         pump();
         return;
     }
-    pumping_ = true;
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(conn_)) {
-        dispatch(*event);
-        std::free(event);
-    }
-    pumping_ = false;
+    drain(xcb_poll_for_queued_event);
 }
 
 void X11Connection::askServerTime()

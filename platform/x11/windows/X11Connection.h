@@ -89,6 +89,9 @@ public:
     void countRoundTrip() { ++roundTrips_; }
 
 private:
+    // Handles events while `next` hands them out: from the socket or only
+    // from what libxcb already holds.
+    void drain(xcb_generic_event_t* (*next)(xcb_connection_t*));
     void queryExtensions();
     void queryRenderFormats();
     void dispatch(const xcb_generic_event_t& event);
