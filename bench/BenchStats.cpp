@@ -1,5 +1,5 @@
 // Order statistics by nearest rank.
-#include "BenchStats.h"
+#include "bench/BenchStats.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Gestures with the waits that make each figure mean one thing: the panel
 // is quiet before the second Tab, and gone before the next gesture.
-#include "Gestures.h"
+#include "bench/Gestures.h"
 
 #include <thread>
 

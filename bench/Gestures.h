@@ -2,7 +2,7 @@
 // same gesture as a burst of keys, and the peer's key binding.
 #pragma once
 
-#include "ScreenProbe.h"
+#include "bench/ScreenProbe.h"
 
 #include <optional>
 #include <string>

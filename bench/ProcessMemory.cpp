@@ -1,5 +1,5 @@
 // Reads VmRSS and VmHWM from /proc/<pid>/status.
-#include "ProcessMemory.h"
+#include "bench/ProcessMemory.h"
 
 #include <fstream>
 #include <sstream>

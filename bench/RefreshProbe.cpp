@@ -1,14 +1,14 @@
-// Times WindowManager::refreshWindows over X11DesktopServices.
-#include "RefreshProbe.h"
+// Times WindowManager::refreshWindows over WindowServices.
+#include "bench/RefreshProbe.h"
 
-#include "RoundTripCounter.h"
-#include "TimedServices.h"
+#include "bench/RoundTripCounter.h"
+#include "bench/TimedServices.h"
 #include "Sources/WindowManager/WindowManager.h"
 #include "platform/qt/BootClock.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/sim/SimKeyboard.h"
 #include "platform/sim/SimSettingsStore.h"
-#include "platform/x11/windows/X11DesktopServices.h"
+#include "platform/x11/services/WindowServices.h"
 
 #include <QCoreApplication>
 
@@ -51,11 +51,11 @@ void timeOne(Series& series, xcb_connection_t* connection, WindowManager& manage
 
 RefreshFigures measureRefresh(const std::string& display, int runs)
 {
-    x11::X11DesktopServices services(display);
-    platformqt::QtMainQueue queue;
-    platformqt::BootClock clock;
-    sim::SimSettingsStore settings;
-    sim::SimKeyboard keyboard;
+    platform::x11::WindowServices services(display);
+    platform::qt::QtMainQueue queue;
+    platform::qt::BootClock clock;
+    platform::sim::SimSettingsStore settings;
+    platform::sim::SimKeyboard keyboard;
     RefreshFigures figures;
     CallTimes* parts = &figures.coldParts;
     TimedWindowServer windowServer(services.windowServer(), parts);

@@ -2,8 +2,8 @@
 // process, on the real X11 services, with the round trips it makes.
 #pragma once
 
-#include "BenchStats.h"
-#include "TimedServices.h"
+#include "bench/BenchStats.h"
+#include "bench/TimedServices.h"
 
 #include <cstddef>
 #include <optional>

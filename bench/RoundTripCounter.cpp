@@ -1,7 +1,7 @@
 // Wraps libxcb's request and reply entry points; the bench executable's
 // definitions come first in symbol lookup, so libxcb and its extension
 // libraries call these, and these call libxcb's own.
-#include "RoundTripCounter.h"
+#include "bench/RoundTripCounter.h"
 
 #include <xcb/xcbext.h>
 

@@ -1,6 +1,6 @@
 // Events of the root window and damage of new override-redirect windows,
 // stamped with the moment this process received them.
-#include "ScreenProbe.h"
+#include "bench/ScreenProbe.h"
 
 #include <xcb/xtest.h>
 

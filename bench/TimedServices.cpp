@@ -1,5 +1,5 @@
 // Forwarding window services with a stopwatch around each call.
-#include "TimedServices.h"
+#include "bench/TimedServices.h"
 
 #include <chrono>
 

@@ -1,5 +1,5 @@
 // Spawning and arranging the bench's client windows.
-#include "WindowFleet.h"
+#include "bench/WindowFleet.h"
 
 #include <chrono>
 #include <cstdio>

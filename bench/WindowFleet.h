@@ -3,7 +3,7 @@
 // minimized.
 #pragma once
 
-#include "XSession.h"
+#include "tests/e2e/support/XSession.h"
 
 #include <string>
 #include <vector>

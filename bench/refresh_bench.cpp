@@ -3,14 +3,14 @@
 // windows; then the cost of each downscaling filter for one large window.
 //
 // Set QUORVEX_BENCH_SAVE to a folder to keep one picture per filter there.
-#include "TimedServices.h"
-#include "XSession.h"
+#include "bench/TimedServices.h"
+#include "tests/e2e/support/XSession.h"
 #include "Sources/WindowManager/WindowManager.h"
 #include "platform/qt/BootClock.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/sim/SimKeyboard.h"
 #include "platform/sim/SimSettingsStore.h"
-#include "platform/x11/windows/X11DesktopServices.h"
+#include "platform/x11/services/WindowServices.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -47,7 +47,7 @@ void report(const std::string& name, std::vector<Sample> samples)
                 samples.size());
 }
 
-std::vector<Sample> measure(x11::X11Connection& conn, const std::function<void()>& prepare, const std::function<void()>& work)
+std::vector<Sample> measure(platform::x11::X11Connection& conn, const std::function<void()>& prepare, const std::function<void()>& work)
 {
     std::vector<Sample> out;
     for (int i = 0; i < kRuns; ++i) {
@@ -74,7 +74,7 @@ std::vector<std::uint32_t> ids(const platform::Value& list)
     return out;
 }
 
-bool settle(x11::X11DesktopServices& services, std::size_t count)
+bool settle(platform::x11::WindowServices& services, std::size_t count)
 {
     return e2e::XSession::waitFor([&] {
         QCoreApplication::processEvents();
@@ -88,7 +88,7 @@ void benchWindows(int count)
     options.width = 1920;
     options.height = 1080;
     e2e::XSession session(options);
-    x11::X11DesktopServices services(session.display());
+    platform::x11::WindowServices services(session.display());
     std::vector<e2e::Process> clients;
     for (int i = 0; i < count; ++i) {
         const int w = 400 + (i * 97) % 700;
@@ -120,10 +120,10 @@ void benchWindows(int count)
     }));
     report("one window picture", measure(services.connection(), [] {}, [&] { ws.createWindowImage(all.front()); }));
 
-    platformqt::QtMainQueue queue;
-    platformqt::BootClock clock;
-    sim::SimSettingsStore settings;
-    sim::SimKeyboard keyboard;
+    platform::qt::QtMainQueue queue;
+    platform::qt::BootClock clock;
+    platform::sim::SimSettingsStore settings;
+    platform::sim::SimKeyboard keyboard;
     bench::CallTimes spent;
     bench::CallTimes* into = &spent;
     bench::TimedWindowServer windowServer(services.windowServer(), into);
@@ -148,7 +148,7 @@ void benchWindows(int count)
 void benchFilters()
 {
     e2e::XSession session;
-    x11::X11DesktopServices services(session.display());
+    platform::x11::WindowServices services(session.display());
     e2e::Process term = session.spawn({"xterm", "-title", "text", "-geometry", "140x45+0+0", "-e", "sh", "-c",
                                        "ls -l /usr/bin | head -60; sleep 600"});
     if (!settle(services, 1))
@@ -159,10 +159,10 @@ void benchFilters()
     std::printf("one %s window of text, per filter\n", "xterm");
     struct Named {
         const char* name;
-        x11::ScaleFilter filter;
+        platform::x11::ScaleFilter filter;
     };
-    for (const Named& f : {Named{"bilinear", x11::ScaleFilter::bilinear}, Named{"halving", x11::ScaleFilter::halving},
-                           Named{"box", x11::ScaleFilter::box}}) {
+    for (const Named& f : {Named{"bilinear", platform::x11::ScaleFilter::bilinear}, Named{"halving", platform::x11::ScaleFilter::halving},
+                           Named{"box", platform::x11::ScaleFilter::box}}) {
         services.downscaler().setFilter(f.filter);
         platform::ImageRef image;
         report(std::string("picture, ") + f.name, measure(services.connection(), [] {}, [&] {

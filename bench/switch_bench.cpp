@@ -9,13 +9,13 @@
 // QUORVEX_BENCH_WRAP="perf record -g -o /tmp/q.data" runs Quorvex under that command.
 //
 // Prints progress on stderr and the table (Markdown) on stdout.
-#include "BenchStats.h"
-#include "Gestures.h"
-#include "ProcessMemory.h"
-#include "RefreshProbe.h"
-#include "ScreenProbe.h"
-#include "WindowFleet.h"
-#include "XSession.h"
+#include "bench/BenchStats.h"
+#include "bench/Gestures.h"
+#include "bench/ProcessMemory.h"
+#include "bench/RefreshProbe.h"
+#include "bench/ScreenProbe.h"
+#include "bench/WindowFleet.h"
+#include "tests/e2e/support/XSession.h"
 
 #include <QGuiApplication>
 

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    platformx11::X11Desktop desktop;
+    platform::x11::X11Desktop desktop;
     AppDelegate delegate(desktop.desktop(), desktop.panelWindowHints());
     QObject::connect(&instance, &SingleInstance::settingsRequested, &delegate, &AppDelegate::showSettings);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);

@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-namespace platformqt {
+namespace platform::qt {
 
 class BootClock : public platform::Clock {
 public:
@@ -17,4 +17,4 @@ public:
     }
 };
 
-} // namespace platformqt
+} // namespace platform::qt

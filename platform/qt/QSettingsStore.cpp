@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-namespace platformqt {
+namespace platform::qt {
 
 namespace {
 QString toQString(const std::string& text)
@@ -225,4 +225,4 @@ void QSettingsStore::replaceDamagedFile()
     heldDefaults_.clear();
 }
 
-} // namespace platformqt
+} // namespace platform::qt

@@ -10,7 +10,7 @@
 
 class QSettings;
 
-namespace platformqt {
+namespace platform::qt {
 
 class QSettingsStore : public platform::SettingsStore {
 public:
@@ -45,4 +45,4 @@ private:
     std::map<std::string, platform::Value> heldDefaults_;
 };
 
-} // namespace platformqt
+} // namespace platform::qt

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace platformqt {
+namespace platform::qt {
 
 QtMainQueue::QtMainQueue() = default;
 QtMainQueue::~QtMainQueue() = default;
@@ -22,4 +22,4 @@ void QtMainQueue::asyncAfter(double seconds, Work work)
     QTimer::singleShot(ms, Qt::PreciseTimer, &context_, std::move(work));
 }
 
-} // namespace platformqt
+} // namespace platform::qt

@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-namespace platformqt {
+namespace platform::qt {
 
 class QtMainQueue : public platform::MainQueue {
 public:
@@ -21,4 +21,4 @@ private:
     QObject context_;
 };
 
-} // namespace platformqt
+} // namespace platform::qt

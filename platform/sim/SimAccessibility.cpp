@@ -1,7 +1,7 @@
 // Simulated accessibility elements and their failure modes.
 #include "platform/sim/SimAccessibility.h"
 
-namespace sim {
+namespace platform::sim {
 
 namespace {
 std::shared_ptr<SimAXElement> ours(const platform::AXElementRef& element)
@@ -94,4 +94,4 @@ SimAXElementRef SimAccessibility::addWindow(std::int32_t pid, const std::string&
     return w;
 }
 
-} // namespace sim
+} // namespace platform::sim

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace platform::sim {
 
 class SimAXElement : public platform::AXElement {
 public:
@@ -70,4 +70,4 @@ private:
     SimEventLog& log_;
 };
 
-} // namespace sim
+} // namespace platform::sim

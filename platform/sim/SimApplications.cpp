@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace sim {
+namespace platform::sim {
 
 namespace {
 // Serial numbers are the pid offset into a range no pid reaches, so a
@@ -52,4 +52,4 @@ int SimApplications::setFrontProcessWithOptions(const platform::ProcessSerialNum
     return 0;
 }
 
-} // namespace sim
+} // namespace platform::sim

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace sim {
+namespace platform::sim {
 
 struct SimProcess {
     platform::ActivationPolicy activationPolicy = platform::ActivationPolicy::regular;
@@ -44,4 +44,4 @@ private:
     SimEventLog& log_;
 };
 
-} // namespace sim
+} // namespace platform::sim

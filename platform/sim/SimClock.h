@@ -3,7 +3,7 @@
 
 #include "platform/Clock.h"
 
-namespace sim {
+namespace platform::sim {
 
 class SimClock : public platform::Clock {
 public:
@@ -21,4 +21,4 @@ private:
     mutable int reads_ = 0;
 };
 
-} // namespace sim
+} // namespace platform::sim

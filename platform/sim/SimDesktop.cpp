@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace sim {
+namespace platform::sim {
 
 SimAXElementRef SimDesktop::addWindow(const SimWindow& window)
 {
@@ -35,4 +35,4 @@ void SimDesktop::publishLists()
     windowServer.lists[platform::windowlist::onScreenOnly] = platform::Value(std::move(onScreen));
 }
 
-} // namespace sim
+} // namespace platform::sim

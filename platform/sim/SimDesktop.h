@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace sim {
+namespace platform::sim {
 
 class SimDesktop {
 public:
@@ -54,4 +54,4 @@ private:
     std::vector<SimWindow> windows_;
 };
 
-} // namespace sim
+} // namespace platform::sim

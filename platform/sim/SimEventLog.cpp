@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-namespace sim {
+namespace platform::sim {
 
 std::string describe(const platform::Value& value)
 {
@@ -23,4 +23,4 @@ std::string describe(const platform::Value& value)
     return "<value>";
 }
 
-} // namespace sim
+} // namespace platform::sim

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace platform::sim {
 
 struct SimEventLog {
     std::vector<std::string> entries;
@@ -19,4 +19,4 @@ struct SimEventLog {
 // A short text for a logged value: true/false, numbers, text in quotes.
 std::string describe(const platform::Value& value);
 
-} // namespace sim
+} // namespace platform::sim

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace sim {
+namespace platform::sim {
 
 namespace {
 class SimTapSource : public platform::TapSource {
@@ -97,4 +97,4 @@ void SimKeyboard::disableTaps(std::uint32_t reason)
     }
 }
 
-} // namespace sim
+} // namespace platform::sim

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace sim {
+namespace platform::sim {
 
 class SimKeyboard;
 
@@ -64,4 +64,4 @@ public:
     SimEventTap* currentTap() const { return liveTaps.empty() ? nullptr : liveTaps.back(); }
 };
 
-} // namespace sim
+} // namespace platform::sim

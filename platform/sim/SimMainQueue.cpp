@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace sim {
+namespace platform::sim {
 
 void SimMainQueue::async(Work work)
 {
@@ -59,4 +59,4 @@ int SimMainQueue::advanceAndDrain(double seconds)
     return ran;
 }
 
-} // namespace sim
+} // namespace platform::sim

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace sim {
+namespace platform::sim {
 
 class SimMainQueue : public platform::MainQueue {
 public:
@@ -36,4 +36,4 @@ private:
     std::uint64_t nextSeq_ = 0;
 };
 
-} // namespace sim
+} // namespace platform::sim

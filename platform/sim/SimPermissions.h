@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace sim {
+namespace platform::sim {
 
 class SimPermissions : public platform::Permissions {
 public:
@@ -34,4 +34,4 @@ public:
     int screenCaptureRequests = 0;
 };
 
-} // namespace sim
+} // namespace platform::sim

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace sim {
+namespace platform::sim {
 
 class SimSettingsStore : public platform::SettingsStore {
 public:
@@ -29,4 +29,4 @@ public:
     std::vector<std::pair<std::string, platform::Value>> writes;
 };
 
-} // namespace sim
+} // namespace platform::sim

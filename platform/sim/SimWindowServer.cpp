@@ -1,7 +1,7 @@
 // Simulated window lists, captures and screens.
 #include "platform/sim/SimWindowServer.h"
 
-namespace sim {
+namespace platform::sim {
 
 platform::Dict SimWindow::entry() const
 {
@@ -51,4 +51,4 @@ std::optional<platform::Rect> SimWindowServer::mainScreen()
     return std::nullopt;
 }
 
-} // namespace sim
+} // namespace platform::sim

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace platform::sim {
 
 // A well-formed window-list entry, for tests that do not care about the
 // malformed ones; `entry()` gives the dictionary with every key present
@@ -50,4 +50,4 @@ public:
     std::vector<std::uint32_t> captures;
 };
 
-} // namespace sim
+} // namespace platform::sim

@@ -1,7 +1,7 @@
 // _NET_WM_ICON data as any client may write it: sizes that lie, overflow,
 // are zero or huge, any number of entries.
-#include "FuzzInput.h"
-#include "platform/x11/windows/NetWmIcon.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "platform/x11/clients/NetWmIcon.h"
 
 #include <cstring>
 #include <vector>
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!items.empty())
         std::memcpy(items.data(), rest.data(), items.size() * 4);
 
-    const QImage icon = x11::iconFromNetWmIcon(items, wanted);
+    const QImage icon = platform::x11::iconFromNetWmIcon(items, wanted);
     if (icon.isNull())
         return 0;
     FUZZ_CHECK(icon.width() > 0 && icon.height() > 0);

@@ -1,8 +1,8 @@
 // Window titles and classes as any client may write them: every decoder of
 // property text, and the choice between _NET_WM_NAME and WM_NAME, on bytes,
 // types and formats the fuzzer makes up.
-#include "FuzzInput.h"
-#include "platform/x11/windows/PropertyText.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "platform/x11/clients/PropertyText.h"
 
 #include <QString>
 
@@ -15,12 +15,12 @@ void checkText(const std::string& text)
 {
     const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     FUZZ_CHECK(decoded.toUtf8() == QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-    FUZZ_CHECK(static_cast<std::size_t>(decoded.size()) <= x11::kMaxTextChars);
+    FUZZ_CHECK(static_cast<std::size_t>(decoded.size()) <= platform::x11::kMaxTextChars);
     FUZZ_CHECK(!decoded.isEmpty() ? !decoded.back().isHighSurrogate() : true);
 }
 
 // A GetProperty reply laid out as the server sends it, for any format.
-x11::Property reply(std::uint32_t type, std::uint8_t format, std::string_view value)
+platform::x11::Property reply(std::uint32_t type, std::uint8_t format, std::string_view value)
 {
     const std::size_t unit = format == 8 || format == 16 || format == 32 ? format / 8 : 1;
     const std::size_t items = value.size() / unit;
@@ -32,7 +32,7 @@ x11::Property reply(std::uint32_t type, std::uint8_t format, std::string_view va
     r->length = static_cast<std::uint32_t>((value.size() + 3) / 4);
     if (!value.empty())
         std::memcpy(r + 1, value.data(), value.size());
-    return x11::Property(x11::Reply<xcb_get_property_reply_t>(r));
+    return platform::x11::Property(platform::x11::Reply<xcb_get_property_reply_t>(r));
 }
 
 } // namespace
@@ -41,21 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     fuzz::FuzzInput in(data, size);
     const std::uint8_t mode = in.byte();
-    x11::Atoms atoms;
+    platform::x11::Atoms atoms;
     atoms.utf8String = 301;
     atoms.compoundText = 302;
     switch (mode % 5) {
     case 0:
-        checkText(x11::textFromUtf8(in.rest()));
+        checkText(platform::x11::textFromUtf8(in.rest()));
         break;
     case 1:
-        checkText(x11::textFromLatin1(in.rest()));
+        checkText(platform::x11::textFromLatin1(in.rest()));
         break;
     case 2:
-        checkText(x11::textFromCompoundText(in.rest()));
+        checkText(platform::x11::textFromCompoundText(in.rest()));
         break;
     case 3:
-        checkText(x11::classFromWmClass(in.rest()));
+        checkText(platform::x11::classFromWmClass(in.rest()));
         break;
     default: {
         const std::uint32_t types[] = {XCB_ATOM_NONE, XCB_ATOM_STRING, 301, 302, XCB_ATOM_CARDINAL};
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t nameFormat = formats[in.below(5)];
         const std::string net = in.text(4096);
         const std::string_view name = in.rest();
-        checkText(x11::titleFromProperties(reply(netType, netFormat, net), reply(nameType, nameFormat, name), atoms));
+        checkText(platform::x11::titleFromProperties(reply(netType, netFormat, net), reply(nameType, nameFormat, name), atoms));
         break;
     }
     }

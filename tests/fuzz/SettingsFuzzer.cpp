@@ -1,7 +1,7 @@
 // The settings file as a user, an editor or a crash may leave it: any bytes
 // read at start-up, typed by the same rules as the program, and a change
 // stored on top that keeps what the file held under the other keys.
-#include "FuzzInput.h"
+#include "tests/fuzz/FuzzInput.h"
 #include "Sources/AppState/Preferences.h"
 #include "platform/qt/QSettingsStore.h"
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
     {
-        platformqt::QSettingsStore store(path);
+        platform::qt::QSettingsStore store(path);
         const bool damaged = store.isDamaged();
         preferences::loadInclusion(store, preferences::includeOtherSpacesKey);
         preferences::loadInclusion(store, preferences::includeOtherScreensKey);
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A later run reads the file the change left behind.
         const QString copy = freshPath();
         FUZZ_CHECK(QFile::copy(path, copy));
-        platformqt::QSettingsStore later(copy);
+        platform::qt::QSettingsStore later(copy);
         FUZZ_CHECK(!later.isDamaged());
         FUZZ_CHECK(read(later) == expected);
         QFile::remove(copy);

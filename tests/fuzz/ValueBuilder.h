@@ -2,7 +2,7 @@
 // window-list entries that are mostly well formed with a few keys bent.
 #pragma once
 
-#include "FuzzInput.h"
+#include "tests/fuzz/FuzzInput.h"
 #include "platform/Value.h"
 #include "platform/WindowServer.h"
 

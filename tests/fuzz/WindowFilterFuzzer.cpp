@@ -2,7 +2,7 @@
 // any value where a list, an entry, a bounds dictionary or a number belongs,
 // with processes, pictures and screens that come and go between refreshes.
 #include "Sources/WindowManager/WindowManager.h"
-#include "ValueBuilder.h"
+#include "tests/fuzz/ValueBuilder.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <unordered_set>
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     fuzz::FuzzInput in(data, size);
     fuzz::ValueBuilder values(in);
-    sim::SimDesktop sim;
+    platform::sim::SimDesktop sim;
     WindowManager manager(sim.desktop());
 
     for (int round = 0; round < 3 && !in.empty(); ++round) {
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t number = 0; number < 10; ++number) {
             const std::uint32_t kind = in.below(4);
             if (kind == 1)
-                sim.windowServer.images[number] = sim::makePicture(1 + int(in.below(300)), 1 + int(in.below(300)));
+                sim.windowServer.images[number] = platform::sim::makePicture(1 + int(in.below(300)), 1 + int(in.below(300)));
             else if (kind == 2)
                 sim.windowServer.images[number] = nullptr;
         }

@@ -6,16 +6,16 @@
 #include "platform/qt/QtMainQueue.h"
 #include "platform/x11/keyboard/X11Keyboard.h"
 #include "platform/x11/panel/X11PanelWindowHints.h"
-#include "platform/x11/windows/X11DesktopServices.h"
+#include "platform/x11/services/WindowServices.h"
 
-namespace platformx11 {
+namespace platform::x11 {
 
 struct X11Desktop::Services {
-    platformqt::QtMainQueue mainQueue;
-    platformqt::BootClock clock;
-    platformqt::QSettingsStore settings;
+    platform::qt::QtMainQueue mainQueue;
+    platform::qt::BootClock clock;
+    platform::qt::QSettingsStore settings;
     X11Keyboard keyboard;
-    x11::X11DesktopServices windows;
+    platform::x11::WindowServices windows;
     X11PanelWindowHints panelHints;
     platform::Desktop desktop{mainQueue,
                               clock,
@@ -41,4 +41,4 @@ platform::PanelWindowHints& X11Desktop::panelWindowHints()
     return services_->panelHints;
 }
 
-} // namespace platformx11
+} // namespace platform::x11

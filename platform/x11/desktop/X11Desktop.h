@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace platformx11 {
+namespace platform::x11 {
 
 class X11Desktop {
 public:
@@ -26,4 +26,4 @@ private:
     std::unique_ptr<Services> services_;
 };
 
-} // namespace platformx11
+} // namespace platform::x11

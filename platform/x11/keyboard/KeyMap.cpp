@@ -2,11 +2,11 @@
 #include "platform/x11/keyboard/KeyMap.h"
 
 #include "platform/Keyboard.h"
-#include "platform/x11/keyboard/Xcb.h"
+#include "platform/x11/connection/Xcb.h"
 
 #include <initializer_list>
 
-namespace platformx11::kbd {
+namespace platform::x11::kbd {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::uint16_t KeyMap::xMaskFor(std::uint64_t flags)
     return mask;
 }
 
-} // namespace platformx11::kbd
+} // namespace platform::x11::kbd

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platformx11::kbd {
+namespace platform::x11::kbd {
 
 class KeyMap {
 public:
@@ -53,4 +53,4 @@ private:
     std::uint16_t numLockMask_ = 0;
 };
 
-} // namespace platformx11::kbd
+} // namespace platform::x11::kbd

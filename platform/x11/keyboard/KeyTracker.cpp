@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace platformx11::kbd {
+namespace platform::x11::kbd {
 
 namespace {
 constexpr std::size_t recentLimit = 16;
@@ -69,4 +69,4 @@ std::uint64_t KeyTracker::flags(const KeyMap& map) const
     return flags;
 }
 
-} // namespace platformx11::kbd
+} // namespace platform::x11::kbd

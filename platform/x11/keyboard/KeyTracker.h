@@ -10,7 +10,7 @@
 #include <deque>
 #include <optional>
 
-namespace platformx11::kbd {
+namespace platform::x11::kbd {
 
 class KeyTracker {
 public:
@@ -48,4 +48,4 @@ private:
     std::deque<Seen> recent_;
 };
 
-} // namespace platformx11::kbd
+} // namespace platform::x11::kbd

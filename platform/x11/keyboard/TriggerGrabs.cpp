@@ -2,10 +2,10 @@
 #include "platform/x11/keyboard/TriggerGrabs.h"
 
 #include "platform/Keyboard.h"
-#include "platform/x11/keyboard/Xcb.h"
+#include "platform/x11/connection/Xcb.h"
 
 
-namespace platformx11::kbd {
+namespace platform::x11::kbd {
 
 bool TriggerGrabs::take(xcb_connection_t* c, xcb_window_t root, const KeyMap& map, std::uint16_t modifierMask)
 {
@@ -60,4 +60,4 @@ void TriggerGrabs::release(xcb_connection_t* c, xcb_window_t root)
     xcb_flush(c);
 }
 
-} // namespace platformx11::kbd
+} // namespace platform::x11::kbd

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platformx11::kbd {
+namespace platform::x11::kbd {
 
 // Only these exact combinations are claimed: with a further modifier held
 // (Super+Ctrl+Tab) the Tab reaches the application as well as the tap.
@@ -30,4 +30,4 @@ private:
     std::vector<Grab> held_;
 };
 
-} // namespace platformx11::kbd
+} // namespace platform::x11::kbd

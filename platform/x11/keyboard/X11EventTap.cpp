@@ -9,9 +9,9 @@
 
 #include <optional>
 
-namespace platformx11 {
+namespace platform::x11 {
 
-using kbd::Reply;
+
 
 namespace {
 
@@ -82,10 +82,10 @@ bool selectRawKeys(xcb_connection_t* c, xcb_window_t root, xcb_input_device_id_t
 std::unique_ptr<X11EventTap> X11EventTap::create(const platform::TriggerKeys& keys, platform::TapCallback callback)
 {
     int screen = 0;
-    kbd::Connection c = kbd::connectToDisplay(&screen);
+    Connection c = connectToDisplay(&screen);
     if (!c)
         return nullptr;
-    const xcb_window_t root = kbd::rootOf(c.get(), screen);
+    const xcb_window_t root = screenRoot(c.get(), screen);
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c.get(), &xcb_input_id);
     if (!xinput || !xinput->present)
         return nullptr;
@@ -118,7 +118,7 @@ std::unique_ptr<X11EventTap> X11EventTap::create(const platform::TriggerKeys& ke
     return tap;
 }
 
-X11EventTap::X11EventTap(kbd::Connection connection, xcb_window_t root, std::uint8_t xinputOpcode,
+X11EventTap::X11EventTap(Connection connection, xcb_window_t root, std::uint8_t xinputOpcode,
                          platform::TriggerKeys keys, platform::TapCallback callback)
     : connection_(std::move(connection)), root_(root), xinputOpcode_(xinputOpcode), trigger_(keys),
       callback_(std::move(callback))
@@ -231,7 +231,7 @@ void X11EventTap::releaseKeyboard()
     // Carried out before the end of the gesture is announced: a key typed
     // once the switcher has closed must not land in a grab that is still
     // waiting in the socket.
-    kbd::sync(connection_.get());
+    sync(connection_.get());
 }
 
 void X11EventTap::releaseEverything()
@@ -240,7 +240,7 @@ void X11EventTap::releaseEverything()
     releaseKeyboard();
     // Done by the server before we return, so whoever learns that the tap
     // is off can take the keyboard at once.
-    kbd::sync(connection_.get());
+    sync(connection_.get());
 }
 
 void X11EventTap::schedulePump()
@@ -337,4 +337,4 @@ void X11EventTap::handleMappingChange()
     callback_(platform::event::tapDisabledByTimeout, platform::KeyEvent{});
 }
 
-} // namespace platformx11
+} // namespace platform::x11

@@ -8,13 +8,13 @@
 #include "platform/x11/keyboard/KeyMap.h"
 #include "platform/x11/keyboard/KeyTracker.h"
 #include "platform/x11/keyboard/TriggerGrabs.h"
-#include "platform/x11/keyboard/Xcb.h"
+#include "platform/x11/connection/Xcb.h"
 
 #include <memory>
 
 class QSocketNotifier;
 
-namespace platformx11 {
+namespace platform::x11 {
 
 class X11EventTap : public platform::EventTap {
 public:
@@ -33,7 +33,7 @@ public:
     void detach();
 
 private:
-    X11EventTap(kbd::Connection connection, xcb_window_t root, std::uint8_t xinputOpcode,
+    X11EventTap(Connection connection, xcb_window_t root, std::uint8_t xinputOpcode,
                 platform::TriggerKeys keys, platform::TapCallback callback);
 
     bool delivering() const { return enabled_ && !refused_ && attached_ > 0; }
@@ -52,7 +52,7 @@ private:
     void handleKey(xcb_keycode_t keycode, bool press, xcb_timestamp_t time, kbd::KeyTracker::Path path);
     void handleMappingChange();
 
-    kbd::Connection connection_;
+    Connection connection_;
     xcb_window_t root_;
     std::uint8_t xinputOpcode_;
     platform::TriggerKeys trigger_;
@@ -71,4 +71,4 @@ private:
     platform::Liveness liveness_;
 };
 
-} // namespace platformx11
+} // namespace platform::x11

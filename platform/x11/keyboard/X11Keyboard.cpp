@@ -2,17 +2,17 @@
 #include "platform/x11/keyboard/X11Keyboard.h"
 
 #include "platform/x11/keyboard/X11EventTap.h"
-#include "platform/x11/keyboard/Xcb.h"
+#include "platform/x11/connection/Xcb.h"
 
 #include <xcb/xinput.h>
 
 #include <string_view>
 
-namespace platformx11 {
+namespace platform::x11 {
 
 namespace {
 
-using kbd::Reply;
+
 
 // Xwayland names itself by an extension (recent servers) and, in every
 // version, by the names of the input devices it makes.
@@ -41,7 +41,7 @@ bool isXwayland(xcb_connection_t* c)
 
 bool X11Keyboard::isProcessTrusted(bool /*prompt*/)
 {
-    kbd::Connection c = kbd::connectToDisplay();
+    Connection c = connectToDisplay();
     if (!c)
         return false;
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c.get(), &xcb_input_id);
@@ -65,4 +65,4 @@ std::unique_ptr<platform::EventTap> X11Keyboard::createEventTap(const platform::
     return X11EventTap::create(keys, std::move(callback));
 }
 
-} // namespace platformx11
+} // namespace platform::x11

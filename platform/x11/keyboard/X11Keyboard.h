@@ -3,7 +3,7 @@
 
 #include "platform/Keyboard.h"
 
-namespace platformx11 {
+namespace platform::x11 {
 
 class X11Keyboard : public platform::Keyboard {
 public:
@@ -14,4 +14,4 @@ public:
                                                        platform::TapCallback callback) override;
 };
 
-} // namespace platformx11
+} // namespace platform::x11

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-namespace platformx11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -108,4 +108,4 @@ void X11PanelWindowHints::prepare(QWindow& window, double cornerRadius)
     xcb_flush(conn);
 }
 
-} // namespace platformx11
+} // namespace platform::x11

@@ -3,7 +3,7 @@
 
 #include "platform/PanelWindowHints.h"
 
-namespace platformx11 {
+namespace platform::x11 {
 
 // Uses Qt's own X connection; does nothing when Qt is not on X11.
 class X11PanelWindowHints : public platform::PanelWindowHints {
@@ -15,4 +15,4 @@ public:
     static constexpr const char* windowInstance = "quorvex-switcher";
 };
 
-} // namespace platformx11
+} // namespace platform::x11

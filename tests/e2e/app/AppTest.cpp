@@ -1,6 +1,6 @@
 // The whole program on a real desktop: launch, gestures that really move
 // the focus, a click on a card, and the launch alert when the keys are taken.
-#include "XSession.h"
+#include "tests/e2e/support/XSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Faults around a running Quorvex: the X server gone, a new window manager,
 // SIGTERM in the middle of a gesture, a second start during one, and a
 // settings file that cannot be used.
-#include "HostileDesktop.h"
+#include "tests/e2e/hardening/HostileDesktop.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The hostile desktop fixture: the hostile windows, Quorvex's output rules,
 // the test's own catalogue and gestures.
-#include "HostileDesktop.h"
+#include "tests/e2e/hardening/HostileDesktop.h"
 
 #include <QCoreApplication>
 
@@ -81,7 +81,7 @@ const std::vector<HostileWindow>& hostileWindows()
 void HostileDesktop::SetUp()
 {
     session = std::make_unique<XSession>();
-    services = std::make_unique<x11::X11DesktopServices>(session->display());
+    services = std::make_unique<platform::x11::WindowServices>(session->display());
     ASSERT_TRUE(services->connection().ok());
     const platform::Desktop desktop{standIns_.mainQueue,       standIns_.clock,           standIns_.settings,
                                     standIns_.keyboard,        services->windowServer(),  services->applications(),

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "Sources/WindowManager/WindowManager.h"
-#include "XSession.h"
+#include "tests/e2e/support/XSession.h"
 #include "platform/sim/SimDesktop.h"
-#include "platform/x11/windows/X11DesktopServices.h"
+#include "platform/x11/services/WindowServices.h"
 
 #include <gtest/gtest.h>
 
@@ -66,11 +66,11 @@ protected:
     bool keyboardReleased();
 
     std::unique_ptr<XSession> session;
-    std::unique_ptr<x11::X11DesktopServices> services;
+    std::unique_ptr<platform::x11::WindowServices> services;
     Process quorvex;
 
 private:
-    sim::SimDesktop standIns_;
+    platform::sim::SimDesktop standIns_;
     std::unique_ptr<WindowManager> manager_;
 };
 

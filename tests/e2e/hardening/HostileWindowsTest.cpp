@@ -1,5 +1,5 @@
 // Single hostile windows whose harm showed beyond Quorvex itself.
-#include "HostileDesktop.h"
+#include "tests/e2e/hardening/HostileDesktop.h"
 
 #include <thread>
 

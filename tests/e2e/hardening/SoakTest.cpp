@@ -2,7 +2,7 @@
 // while windows come, go and change under Quorvex: it stays up, lists every
 // well-formed window once, raises the one the strip showed, and never keeps
 // the keyboard.
-#include "HostileDesktop.h"
+#include "tests/e2e/hardening/HostileDesktop.h"
 
 #include <algorithm>
 #include <csignal>

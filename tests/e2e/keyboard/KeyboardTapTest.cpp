@@ -1,7 +1,7 @@
 // The X11 keyboard tap end to end: a driver process runs the keyboard monitor
 // on a private desktop while XTEST types into an xterm that records every
 // byte it receives.
-#include "XSession.h"
+#include "tests/e2e/support/XSession.h"
 
 #include <gtest/gtest.h>
 

@@ -50,8 +50,8 @@ int main(int argc, char** argv)
     for (int s : {SIGUSR1, SIGUSR2, SIGHUP, SIGTERM, SIGINT})
         std::signal(s, onSignal);
 
-    platformqt::QtMainQueue queue;
-    platformx11::X11Keyboard keyboard;
+    platform::qt::QtMainQueue queue;
+    platform::x11::X11Keyboard keyboard;
     KeyboardMonitor monitor(queue, keyboard);
     auto report = [](const char* name) { return [name] { platform::logLine(std::string("notify ") + name); }; };
     monitor.onModifierTab = report("onModifierTab");

@@ -15,7 +15,7 @@
 #include "platform/sim/SimKeyboard.h"
 #include "platform/sim/SimSettingsStore.h"
 #include "platform/x11/panel/X11PanelWindowHints.h"
-#include "platform/x11/windows/X11DesktopServices.h"
+#include "platform/x11/services/WindowServices.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -52,12 +52,12 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
 
-    x11::X11DesktopServices services;
-    platformqt::QtMainQueue mainQueue;
-    platformqt::BootClock clock;
+    platform::x11::WindowServices services;
+    platform::qt::QtMainQueue mainQueue;
+    platform::qt::BootClock clock;
     // The session's settings and keys are not what these tests look at.
-    sim::SimSettingsStore settings;
-    sim::SimKeyboard keyboard;
+    platform::sim::SimSettingsStore settings;
+    platform::sim::SimKeyboard keyboard;
     const platform::Desktop desktop{mainQueue,
                                     clock,
                                     settings,
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
                                     services.accessibility(),
                                     services.permissions()};
     AppState appState(desktop);
-    platformx11::X11PanelWindowHints hints;
+    platform::x11::X11PanelWindowHints hints;
     auto controller = std::make_shared<SwitcherPanelController>(mainQueue, services.windowServer(), hints);
     appState.panelController = controller;
 

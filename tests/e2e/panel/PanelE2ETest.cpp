@@ -1,7 +1,7 @@
 // The panel on a real X desktop: shown over real windows without taking the
 // focus, listed nowhere, shaped or translucent as the compositor allows, and
 // a click on a card raises that window.
-#include "XSession.h"
+#include "tests/e2e/support/XSession.h"
 
 #include <xcb/shape.h>
 

@@ -1,6 +1,6 @@
 // The harness itself: a desktop comes up, real clients are managed, XTEST
 // keys reach the focused client and the window manager follows requests.
-#include "XSession.h"
+#include "tests/e2e/support/XSession.h"
 
 #include <gtest/gtest.h>
 

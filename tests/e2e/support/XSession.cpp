@@ -1,5 +1,5 @@
 // Private X desktops for end-to-end tests.
-#include "XSession.h"
+#include "tests/e2e/support/XSession.h"
 
 #include <xcb/xcb_icccm.h>
 #include <xcb/xtest.h>

@@ -1,7 +1,7 @@
 // Raising through the accessibility service: a window on another desktop
 // and a minimized one both end up active and focused; the front-process
 // request brings a process's front window when nothing was raised.
-#include "WindowsFixture.h"
+#include "tests/e2e/windows/WindowsFixture.h"
 
 #include <thread>
 

@@ -1,8 +1,8 @@
 // Window pictures: a covered window's own pixels, the last frame of a
 // window that left the screen, an icon card for one never seen, nothing for
 // one that is gone; one at a time and many together.
-#include "WindowsFixture.h"
-#include "platform/x11/windows/CardSize.h"
+#include "tests/e2e/windows/WindowsFixture.h"
+#include "platform/x11/pictures/CardSize.h"
 
 #include <csignal>
 
@@ -47,7 +47,7 @@ TEST_F(Capture, CoveredWindowShowsItsOwnPixelsAtCardSize)
             return image && near(centreColour(*image), colour);
         })) << (image ? hex(centreColour(*image)) : "no image");
         // Fitted within the card, the window's proportions kept.
-        const x11::PixelSize box = x11::cardBox();
+        const platform::x11::PixelSize box = platform::x11::cardBox();
         EXPECT_LE(image->width(), box.width);
         EXPECT_LE(image->height(), box.height);
         EXPECT_TRUE(image->width() == box.width || image->height() == box.height);
@@ -98,8 +98,8 @@ TEST_F(Capture, WindowNeverSeenGetsACardOfItsIcon)
     const auto image = services().windowServer().createWindowImage(client.window);
     ASSERT_TRUE(image);
     EXPECT_EQ(hex(centreColour(*image)), "ff00ff");
-    EXPECT_LE(image->width(), x11::cardBox().width);
-    EXPECT_LE(image->height(), x11::cardBox().height);
+    EXPECT_LE(image->width(), platform::x11::cardBox().width);
+    EXPECT_LE(image->height(), platform::x11::cardBox().height);
 }
 
 // Prepared together, every kind of window gets what it gets alone: its own

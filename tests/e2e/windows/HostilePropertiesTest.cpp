@@ -1,8 +1,8 @@
 // Property values written by other programs cannot be trusted: lying icon
 // sizes, invalid UTF-8, Latin-1 names, absurd lengths, missing classes.
-#include "WindowsFixture.h"
-#include "platform/x11/windows/NetWmIcon.h"
-#include "platform/x11/windows/PropertyText.h"
+#include "tests/e2e/windows/WindowsFixture.h"
+#include "platform/x11/clients/NetWmIcon.h"
+#include "platform/x11/clients/PropertyText.h"
 
 namespace key = platform::windowkey;
 
@@ -78,7 +78,7 @@ TEST(PropertyText, CompoundTextSegments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(x11::textFromCompoundText(c.bytes), c.text);
+        EXPECT_EQ(platform::x11::textFromCompoundText(c.bytes), c.text);
     }
 }
 
@@ -116,7 +116,7 @@ TEST(IconData, SizesAreCheckedAgainstTheDataThatFollows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage icon = x11::iconFromNetWmIcon(c.data, 64);
+        const QImage icon = platform::x11::iconFromNetWmIcon(c.data, 64);
         if (!c.size) {
             EXPECT_TRUE(icon.isNull());
             continue;

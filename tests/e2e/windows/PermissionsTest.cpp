@@ -1,5 +1,5 @@
 // What the services may do on a display, and what they answer without one.
-#include "WindowsFixture.h"
+#include "tests/e2e/windows/WindowsFixture.h"
 
 #include <cstdlib>
 
@@ -35,7 +35,7 @@ TEST_F(Permissions, TrustedOnAnX11DisplayButNotInAWaylandSession)
 TEST(NoDisplay, EveryServiceAnswersNothing)
 {
     // A display nobody serves.
-    x11::X11DesktopServices services(":4321");
+    platform::x11::WindowServices services(":4321");
     EXPECT_FALSE(services.connection().ok());
     EXPECT_TRUE(services.windowServer().copyWindowList(platform::windowlist::all).isNull());
     EXPECT_FALSE(services.windowServer().createWindowImage(1));

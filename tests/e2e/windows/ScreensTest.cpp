@@ -1,6 +1,6 @@
 // Screens from RandR monitors: primary first, in bottom-left coordinates,
 // and the main screen following the focused window.
-#include "WindowsFixture.h"
+#include "tests/e2e/windows/WindowsFixture.h"
 
 namespace key = platform::windowkey;
 using namespace std::chrono_literals;

@@ -1,7 +1,7 @@
 // The window list: stacking order, owners, PIDs, desktops, minimized
 // windows, layers and opacity, as read from a real window manager; changes
 // in the very next list.
-#include "WindowsFixture.h"
+#include "tests/e2e/windows/WindowsFixture.h"
 
 #include <xcb/xcb.h>
 

@@ -1,5 +1,5 @@
 // The windows end-to-end fixture.
-#include "WindowsFixture.h"
+#include "tests/e2e/windows/WindowsFixture.h"
 
 #include <QCoreApplication>
 
@@ -14,14 +14,14 @@ void WindowsFixture::start(SessionOptions options)
     services_.reset();
     session_.reset();
     session_ = std::make_unique<XSession>(std::move(options));
-    services_ = std::make_unique<x11::X11DesktopServices>(session_->display());
+    services_ = std::make_unique<platform::x11::WindowServices>(session_->display());
     ASSERT_TRUE(services_->connection().ok());
 }
 
 void WindowsFixture::restartServices()
 {
     services_.reset();
-    services_ = std::make_unique<x11::X11DesktopServices>(session_->display());
+    services_ = std::make_unique<platform::x11::WindowServices>(session_->display());
     ASSERT_TRUE(services_->connection().ok());
 }
 

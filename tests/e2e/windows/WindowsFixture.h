@@ -2,8 +2,8 @@
 // start clients and read what the services report about them.
 #pragma once
 
-#include "XSession.h"
-#include "platform/x11/windows/X11DesktopServices.h"
+#include "tests/e2e/support/XSession.h"
+#include "platform/x11/services/WindowServices.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ struct Client {
 class WindowsFixture : public ::testing::Test {
 public:
     XSession& session() { return *session_; }
-    x11::X11DesktopServices& services() { return *services_; }
+    platform::x11::WindowServices& services() { return *services_; }
 
 protected:
     void SetUp() override { start({}); }
@@ -50,7 +50,7 @@ protected:
 
 private:
     std::unique_ptr<XSession> session_;
-    std::unique_ptr<x11::X11DesktopServices> services_;
+    std::unique_ptr<platform::x11::WindowServices> services_;
 };
 
 // Reads a key of a window-list entry.

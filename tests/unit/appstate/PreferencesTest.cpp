@@ -48,7 +48,7 @@ TEST(PreferencesTest, StoredInclusionFlagOfAnyKind)
         {0.0, false},   {0.5, true},    {Value{}, false}, {Value(platform::List{Value("true")}), false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(sim::describe(c.stored));
+        SCOPED_TRACE(platform::sim::describe(c.stored));
         SwitcherRig rig;
         rig.sim.settings.values["includeOtherSpaces"] = c.stored;
         rig.sim.settings.values["includeOtherScreens"] = c.stored;
@@ -77,7 +77,7 @@ TEST(PreferencesTest, StoredModifierMustBeAnExactRawValue)
         {Value(platform::List{Value("Control")}), ModifierKey::command},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(sim::describe(c.stored));
+        SCOPED_TRACE(platform::sim::describe(c.stored));
         SwitcherRig rig;
         rig.sim.settings.values["modifierKey"] = c.stored;
         AppState& app = rig.makeAppState();

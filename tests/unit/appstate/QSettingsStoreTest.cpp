@@ -34,7 +34,7 @@ void writeAll(const QString& path, const QByteArray& bytes)
 
 // Quorvex's own settings on the simulated desktop, but stored in a real file.
 struct FileRig : SwitcherRig {
-    explicit FileRig(platformqt::QSettingsStore& store)
+    explicit FileRig(platform::qt::QSettingsStore& store)
         : desktop{sim.mainQueue,   sim.clock,        store,  sim.keyboard, sim.windowServer,
                   sim.applications, sim.accessibility, sim.permissions}
     {
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(QSettingsStoreTest, FirstLaunchWritesBothFlagsToQuorvexConf)
 {
-    platformqt::QSettingsStore store;
+    platform::qt::QSettingsStore store;
     EXPECT_EQ(store.fileName(), file);
     FileRig rig(store);
     AppState& app = rig.start();
@@ -84,7 +84,7 @@ TEST_F(QSettingsStoreTest, FirstLaunchWritesBothFlagsToQuorvexConf)
 TEST_F(QSettingsStoreTest, ChoicesSurviveIntoALaterRun)
 {
     {
-        platformqt::QSettingsStore store;
+        platform::qt::QSettingsStore store;
         FileRig rig(store);
         AppState& app = rig.start();
         app.setModifierKey(ModifierKey::control);
@@ -93,7 +93,7 @@ TEST_F(QSettingsStoreTest, ChoicesSurviveIntoALaterRun)
     // A copy at a path this process never opened reads like a new process.
     const QString later = config.path() + "/later.conf";
     ASSERT_TRUE(QFile::copy(file, later));
-    platformqt::QSettingsStore store(later);
+    platform::qt::QSettingsStore store(later);
     EXPECT_EQ(store.object("modifierKey")->storage, platform::Value("Control").storage);
     EXPECT_EQ(store.object("includeOtherScreens")->storage, platform::Value("false").storage);
 
@@ -111,13 +111,13 @@ TEST_F(QSettingsStoreTest, AChangeLeavesAFileTheNextRunCanRead)
 {
     writeAll(file, "[General]\nincludeOtherSpaces=false\nmodifierKey=Control\n[Other]\nstray/=x\nkept=y\n");
     {
-        platformqt::QSettingsStore store;
+        platform::qt::QSettingsStore store;
         ASSERT_FALSE(store.isDamaged());
         store.setValue("includeOtherScreens", platform::Value(false));
     }
     const QString later = config.path() + "/later.conf";
     ASSERT_TRUE(QFile::copy(file, later));
-    platformqt::QSettingsStore store(later);
+    platform::qt::QSettingsStore store(later);
     EXPECT_FALSE(store.isDamaged()) << readAll(file).constData();
     EXPECT_EQ(store.object("includeOtherScreens")->storage, platform::Value("false").storage);
     EXPECT_EQ(store.object("includeOtherSpaces")->storage, platform::Value("false").storage);
@@ -132,7 +132,7 @@ TEST_F(QSettingsStoreTest, HandEditedTextIsReadByTheDefinedRules)
                             "includeOtherScreens=Yes\n"
                             "modifierKey=Control, Option\n";
     writeAll(file, text);
-    platformqt::QSettingsStore store;
+    platform::qt::QSettingsStore store;
     FileRig rig(store);
     AppState& app = rig.start();
     EXPECT_FALSE(app.includeOtherSpaces());
@@ -170,7 +170,7 @@ TEST_F(QSettingsStoreTest, DamagedFileStartsWithDefaultsAndIsKeptUntilAChange)
         }
 
         {
-            platformqt::QSettingsStore store;
+            platform::qt::QSettingsStore store;
             EXPECT_TRUE(store.isDamaged());
             FileRig rig(store);
             AppState& app = rig.start();
@@ -221,7 +221,7 @@ TEST_F(QSettingsStoreTest, SomethingOtherThanAFileIsNeverOpened)
         ASSERT_TRUE(c.make());
         const auto before = QFileInfo(file).symLinkTarget();
 
-        platformqt::QSettingsStore store;
+        platform::qt::QSettingsStore store;
         EXPECT_TRUE(store.isDamaged());
         EXPECT_EQ(store.fileName(), file);
         FileRig rig(store);

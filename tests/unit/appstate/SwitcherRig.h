@@ -14,12 +14,12 @@
 // Records its calls into the same log as the window raising.
 class FakePanel : public PanelController {
 public:
-    explicit FakePanel(sim::SimEventLog& log) : log_(log) {}
+    explicit FakePanel(platform::sim::SimEventLog& log) : log_(log) {}
     void showPanel(AppState&) override { log_.add("showPanel"); }
     void hidePanel() override { log_.add("hidePanel"); }
 
 private:
-    sim::SimEventLog& log_;
+    platform::sim::SimEventLog& log_;
 };
 
 struct SwitcherRig {
@@ -31,7 +31,7 @@ struct SwitcherRig {
             const auto number = static_cast<std::uint32_t>(101 + windowsAdded);
             const auto pid = static_cast<std::int32_t>(11 + windowsAdded);
             sim.addWindow(
-                sim::SimWindow{number, pid, "App" + std::to_string(pid), "Window " + std::to_string(number)});
+                platform::sim::SimWindow{number, pid, "App" + std::to_string(pid), "Window " + std::to_string(number)});
         }
     }
 
@@ -47,7 +47,7 @@ struct SwitcherRig {
 
     std::vector<std::string> takeEvents() { return std::exchange(sim.events.entries, {}); }
 
-    sim::SimDesktop sim;
+    platform::sim::SimDesktop sim;
     std::shared_ptr<FakePanel> panel = std::make_shared<FakePanel>(sim.events);
     std::unique_ptr<AppState> app;
     platform::Subscription visibility;

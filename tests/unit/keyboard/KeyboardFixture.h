@@ -64,9 +64,9 @@ protected:
         return std::exchange(ran, {});
     }
 
-    sim::SimClock clock;
-    sim::SimMainQueue queue{clock};
-    sim::SimKeyboard keyboard;
+    platform::sim::SimClock clock;
+    platform::sim::SimMainQueue queue{clock};
+    platform::sim::SimKeyboard keyboard;
     std::unique_ptr<KeyboardMonitor> monitor;
     std::vector<std::string> ran;
 };

@@ -1,4 +1,4 @@
-#include "KeyboardFixture.h"
+#include "tests/unit/keyboard/KeyboardFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Raising the chosen window: finding its accessibility element, the raise,
 // and fronting its application, in that order; and application icons.
-#include "WindowsFixture.h"
+#include "tests/unit/windows/WindowsFixture.h"
 
 namespace {
 
@@ -21,11 +21,11 @@ protected:
     static WindowInfo record(std::uint32_t number, const std::string& title = "Notes",
                              platform::Rect bounds = {100, 100, 800, 600})
     {
-        return WindowInfo{0, number, 501, "Editor", title, bounds, true, sim::makePicture(4, 4)};
+        return WindowInfo{0, number, 501, "Editor", title, bounds, true, platform::sim::makePicture(4, 4)};
     }
 
     // An element that only the fallback could choose: no number, nowhere, untitled.
-    sim::SimAXElementRef decoy(const std::string& name = "decoy")
+    platform::sim::SimAXElementRef decoy(const std::string& name = "decoy")
     {
         return sim.accessibility.addWindow(501, name, std::nullopt, platform::Rect{5000, 5000, 10, 10}, "Decoy");
     }
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeometryMatch,
 
 struct BadGeometryCase {
     const char* name;
-    std::function<void(sim::SimAXElement&)> spoil;
+    std::function<void(platform::sim::SimAXElement&)> spoil;
 };
 
 void PrintTo(const BadGeometryCase& c, std::ostream* os) { *os << c.name; }
@@ -111,17 +111,17 @@ TEST_P(UnreadableGeometry, ElementIsPassedOver)
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnreadableGeometry,
     ::testing::Values(
-        BadGeometryCase{"NoPosition", [](sim::SimAXElement& e) { e.attributes.erase("AXPosition"); }},
-        BadGeometryCase{"NoSize", [](sim::SimAXElement& e) { e.attributes.erase("AXSize"); }},
+        BadGeometryCase{"NoPosition", [](platform::sim::SimAXElement& e) { e.attributes.erase("AXPosition"); }},
+        BadGeometryCase{"NoSize", [](platform::sim::SimAXElement& e) { e.attributes.erase("AXSize"); }},
         BadGeometryCase{"PositionFails",
-                        [](sim::SimAXElement& e) { e.errors["AXPosition"] = platform::axerror::cannotComplete; }},
-        BadGeometryCase{"PositionIsText", [](sim::SimAXElement& e) { e.attributes["AXPosition"] = "100,100"; }},
+                        [](platform::sim::SimAXElement& e) { e.errors["AXPosition"] = platform::axerror::cannotComplete; }},
+        BadGeometryCase{"PositionIsText", [](platform::sim::SimAXElement& e) { e.attributes["AXPosition"] = "100,100"; }},
         BadGeometryCase{"PositionTaggedAsSize",
-                        [](sim::SimAXElement& e) {
+                        [](platform::sim::SimAXElement& e) {
                             e.attributes["AXPosition"] = platform::AXGeometry{platform::axgeometry::size, 100, 100};
                         }},
         BadGeometryCase{"SizeTaggedAsPoint",
-                        [](sim::SimAXElement& e) {
+                        [](platform::sim::SimAXElement& e) {
                             e.attributes["AXSize"] = platform::AXGeometry{platform::axgeometry::point, 800, 600};
                         }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -173,7 +173,7 @@ TEST_F(Activation, UnmatchedWindowFallsBackToTheFirstElement)
 
 struct NoWindowsCase {
     const char* name;
-    std::function<void(sim::SimAccessibility&)> setup;
+    std::function<void(platform::sim::SimAccessibility&)> setup;
 };
 
 void PrintTo(const NoWindowsCase& c, std::ostream* os) { *os << c.name; }
@@ -190,25 +190,25 @@ TEST_P(NothingToRaise, OnlyTheApplicationIsBroughtForward)
 INSTANTIATE_TEST_SUITE_P(
     Cases, NothingToRaise,
     ::testing::Values(
-        NoWindowsCase{"EmptyWindowList", [](sim::SimAccessibility& ax) { ax.apps[501]; }},
-        NoWindowsCase{"NoAccessibilityTree", [](sim::SimAccessibility&) {}},
+        NoWindowsCase{"EmptyWindowList", [](platform::sim::SimAccessibility& ax) { ax.apps[501]; }},
+        NoWindowsCase{"NoAccessibilityTree", [](platform::sim::SimAccessibility&) {}},
         NoWindowsCase{"WindowsFail",
-                      [](sim::SimAccessibility& ax) {
+                      [](platform::sim::SimAccessibility& ax) {
                           ax.addWindow(501, "w", 12);
                           ax.apps[501].windowsError = platform::axerror::cannotComplete;
                       }},
         NoWindowsCase{"WindowsIsText",
-                      [](sim::SimAccessibility& ax) {
+                      [](platform::sim::SimAccessibility& ax) {
                           ax.addWindow(501, "w", 12);
                           ax.apps[501].windowsValue = platform::Value("windows");
                       }},
         NoWindowsCase{"WindowsIsNothing",
-                      [](sim::SimAccessibility& ax) {
+                      [](platform::sim::SimAccessibility& ax) {
                           ax.addWindow(501, "w", 12);
                           ax.apps[501].windowsValue = platform::Value();
                       }},
         NoWindowsCase{"WindowsListHoldsANonElement",
-                      [](sim::SimAccessibility& ax) {
+                      [](platform::sim::SimAccessibility& ax) {
                           auto w = ax.addWindow(501, "w", 12);
                           ax.apps[501].windowsValue =
                               platform::Value(platform::List{platform::Value(platform::AXElementRef(w)), 5});
@@ -257,7 +257,7 @@ TEST_F(ActivateSelected, OutOfRangeDoesNothingAtAll)
 
 TEST_F(Activation, AppIconComesFromTheRunningApplicationEachTime)
 {
-    const auto icon = sim::makePicture(32, 32);
+    const auto icon = platform::sim::makePicture(32, 32);
     sim.applications.addProcess(501, platform::ActivationPolicy::regular, icon);
     sim.applications.addProcess(502, platform::ActivationPolicy::accessory);
     WindowInfo other = record(2);

@@ -1,6 +1,6 @@
 // A whole refresh: the two passes and their order, record ids, publication of
 // the list and the selection that must stay inside it.
-#include "WindowsFixture.h"
+#include "tests/unit/windows/WindowsFixture.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ TEST_F(Refresh, NewCatalogueIsEmptyAndReadsNothing)
 
 TEST_F(Refresh, RecordsAreEqualExactlyWhenTheirWindowNumbersAre)
 {
-    const WindowInfo a{0, 7, 501, "Editor", "One", {0, 0, 200, 200}, true, sim::makePicture(4, 4)};
+    const WindowInfo a{0, 7, 501, "Editor", "One", {0, 0, 200, 200}, true, platform::sim::makePicture(4, 4)};
     const WindowInfo sameWindow{3, 7, 502, "Other", "Two", {5, 5, 300, 300}, false, nullptr};
     WindowInfo otherWindow = a;
     otherWindow.windowID = 8;

@@ -1,5 +1,5 @@
 // Moving the highlight through the list, wrapping at both ends.
-#include "WindowsFixture.h"
+#include "tests/unit/windows/WindowsFixture.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ protected:
         std::vector<WindowInfo> list;
         for (int i = 0; i < n; ++i)
             list.push_back(WindowInfo{i, static_cast<std::uint32_t>(i + 1), 501, "Editor", "W", {0, 0, 200, 200},
-                                      true, sim::makePicture(4, 4)});
+                                      true, platform::sim::makePicture(4, 4)});
         manager.windows = list;
     }
     void listen()

@@ -1,6 +1,6 @@
 // Reusing a window's picture while it is young and unmoved, recapturing
 // otherwise, and dropping pictures of windows that are gone.
-#include "WindowsFixture.h"
+#include "tests/unit/windows/WindowsFixture.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
     }
     std::size_t captures() const { return sim.windowServer.captures.size(); }
     // A different picture for the next capture, so reuse and recapture differ.
-    void repaint() { sim.windowServer.images[7] = sim::makePicture(170, 110, 0x884422); }
+    void repaint() { sim.windowServer.images[7] = platform::sim::makePicture(170, 110, 0x884422); }
 
     platform::ImageRef first;
 };

@@ -1,6 +1,6 @@
 // Which window-list entries become switcher windows: each filter step with its
 // missing and mistyped values, in the order the steps run.
-#include "WindowsFixture.h"
+#include "tests/unit/windows/WindowsFixture.h"
 
 #include <cmath>
 

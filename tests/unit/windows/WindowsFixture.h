@@ -17,7 +17,7 @@ namespace key = platform::windowkey;
 inline platform::Dict entry(std::uint32_t number, std::int32_t pid = 501, const std::string& title = "Doc",
                             platform::Rect bounds = {100, 100, 800, 600})
 {
-    return sim::SimWindow{number, pid, "Editor", title, bounds}.entry();
+    return platform::sim::SimWindow{number, pid, "Editor", title, bounds}.entry();
 }
 
 // The entries as the window server hands a list over.
@@ -38,7 +38,7 @@ protected:
         for (const auto& e : entries) {
             if (auto n = e.find(key::number); n != e.end())
                 if (auto number = n->second.asUInt32(); number && !sim.windowServer.images.contains(*number))
-                    sim.windowServer.images[*number] = sim::makePicture(160, 100);
+                    sim.windowServer.images[*number] = platform::sim::makePicture(160, 100);
             if (auto p = e.find(key::ownerPID); p != e.end())
                 if (auto pid = p->second.asInt32(); pid && !sim.applications.processes.contains(*pid))
                     sim.applications.addProcess(*pid);
@@ -71,7 +71,7 @@ protected:
         return result;
     }
 
-    sim::SimDesktop sim;
+    platform::sim::SimDesktop sim;
     WindowManager manager{sim.desktop()};
 };
 

@@ -1,7 +1,7 @@
 // The panel's life: where it goes, what kind of window it is, fade-in,
 // replacement and removal at once, and what a missing screen or a released
 // session leave behind.
-#include "PanelFixture.h"
+#include "tests/view/panel/PanelFixture.h"
 
 #include <QPointer>
 

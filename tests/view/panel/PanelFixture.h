@@ -86,7 +86,7 @@ protected:
         info.bounds = {0, 0, 800, 600};
         info.isOnScreen = true;
         if (pictureWidth > 0)
-            info.thumbnail = sim::makePicture(pictureWidth, pictureHeight);
+            info.thumbnail = platform::sim::makePicture(pictureWidth, pictureHeight);
         return info;
     }
 
@@ -139,7 +139,7 @@ protected:
         QTest::mouseClick(controller->panel(), Qt::LeftButton, {}, centre.toPoint());
     }
 
-    sim::SimDesktop sim;
+    platform::sim::SimDesktop sim;
     RecordingHints hints;
     std::unique_ptr<AppState> appState;
     std::shared_ptr<SwitcherPanelController> controller;

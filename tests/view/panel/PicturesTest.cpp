@@ -48,8 +48,8 @@ TEST(ThumbnailShape, CutPictureKeepsItsSizeAndLosesOnlyTheCorners)
 TEST(ImageStore, OneKeyPerCaptureHeldWhileInUse)
 {
     ImageStore store;
-    const auto first = sim::makePicture(200, 100);
-    const auto second = sim::makePicture(200, 100);
+    const auto first = platform::sim::makePicture(200, 100);
+    const auto second = platform::sim::makePicture(200, 100);
 
     const QString a = store.acquire("thumb", 7, first);
     EXPECT_TRUE(a.startsWith("thumb/7/"));
@@ -71,8 +71,8 @@ TEST(ImageStore, OneKeyPerCaptureHeldWhileInUse)
 TEST(ImageStore, ShapedPictureIsWorkedOutOnceAndOnlyWhenNeeded)
 {
     ImageStore store;
-    const auto filling = sim::makePicture(100, 60);
-    const auto wide = sim::makePicture(2000, 500);
+    const auto filling = platform::sim::makePicture(100, 60);
+    const auto wide = platform::sim::makePicture(2000, 500);
     const QString f = store.acquire("thumb", 1, filling);
     const QString w = store.acquire("thumb", 2, wide);
 

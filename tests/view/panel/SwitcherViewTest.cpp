@@ -1,6 +1,6 @@
 // The strip: one card per window in list order, the row's size, the scroll
 // that follows the selection, and the click that chooses a card.
-#include "PanelFixture.h"
+#include "tests/view/panel/PanelFixture.h"
 
 #include <QQmlProperty>
 

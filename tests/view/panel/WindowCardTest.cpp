@@ -1,6 +1,6 @@
 // One card: the picture fitted into its area or the placeholder, the icon and
 // the two text lines, plain text only, and the animated selection look.
-#include "PanelFixture.h"
+#include "tests/view/panel/PanelFixture.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -83,7 +83,7 @@ TEST_F(WindowCard, LabelRowStartsAtTheInsetAndStretchesTheIcon)
     EXPECT_DOUBLE_EQ(xInCard(noIcon, "subtitle"), 8);
 
     // A wide icon still takes exactly 20 x 20, and the texts move past it.
-    QQuickItem* withIcon = showOne(window(1, "App", "Title"), sim::makePicture(30, 10));
+    QQuickItem* withIcon = showOne(window(1, "App", "Title"), platform::sim::makePicture(30, 10));
     ASSERT_TRUE(withIcon);
     QQuickItem* icon = part(withIcon, "appIcon");
     ASSERT_TRUE(icon->isVisible());

@@ -1,5 +1,5 @@
 // The settings window fixture: build, find, scroll and click.
-#include "SettingsFixture.h"
+#include "tests/view/settings/SettingsFixture.h"
 
 #include "Sources/QuorvexApp/SettingsWindow.h"
 

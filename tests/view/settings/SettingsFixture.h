@@ -30,7 +30,7 @@ protected:
     void settle();
     QImage grab();
 
-    sim::SimDesktop sim;
+    platform::sim::SimDesktop sim;
     std::unique_ptr<AppState> appState;
     // Declared after the state: the window goes first.
     std::unique_ptr<QQmlEngine> engine;

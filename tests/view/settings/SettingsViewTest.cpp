@@ -1,6 +1,6 @@
 // The settings window against the central state: every control shows the
 // state, every action reaches it, and nothing is kept in the view.
-#include "SettingsFixture.h"
+#include "tests/view/settings/SettingsFixture.h"
 
 #include <QColor>
 #include <QDir>
@@ -13,7 +13,7 @@
 
 namespace {
 
-int writesOf(const sim::SimSettingsStore& store, const std::string& key)
+int writesOf(const platform::sim::SimSettingsStore& store, const std::string& key)
 {
     return static_cast<int>(std::count_if(store.writes.begin(), store.writes.end(),
                                           [&](const auto& write) { return write.first == key; }));

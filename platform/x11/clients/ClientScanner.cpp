@@ -1,0 +1,362 @@
+// Pipelined reads of the managed clients and their frames.
+#include "platform/x11/clients/ClientScanner.h"
+
+#include "platform/x11/clients/PropertyText.h"
+#include "platform/x11/connection/X11Connection.h"
+#include "platform/x11/connection/Xcb.h"
+
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace platform::x11 {
+
+namespace {
+
+// Caps on what we ask of other programs' properties, in 32-bit units.
+constexpr std::uint32_t kMaxClients = 4096;
+constexpr std::uint32_t kMaxTitleUnits = 2048;
+constexpr std::uint32_t kMaxClassUnits = 256;
+constexpr std::uint32_t kMaxAtomListUnits = 64;
+constexpr int kMaxTreeDepth = 8;
+
+xcb_get_property_cookie_t ask(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, std::uint32_t units)
+{
+    return xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, units);
+}
+
+Property answer(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+{
+    return Property(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, cookie));
+}
+
+} // namespace
+
+bool ClientRecord::onDesktop(std::optional<std::uint32_t> current) const
+{
+    if (!desktop || !current)
+        return true;
+    return *desktop == *current || *desktop == 0xFFFFFFFFu;
+}
+
+ClientScanner::ClientScanner(X11Connection& conn) : conn_(conn)
+{
+    conn_.addEventListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+}
+
+void ClientScanner::onEvent(const xcb_generic_event_t& event)
+{
+    const std::uint8_t type = event.response_type & 0x7f;
+    switch (type) {
+    case XCB_PROPERTY_NOTIFY:
+        markStale(reinterpret_cast<const xcb_property_notify_event_t&>(event).window);
+        return;
+    // A frame's moves, restacking, mapping and unmapping reach us through
+    // the root; a client's own through its watch.
+    case XCB_CONFIGURE_NOTIFY:
+        markStale(reinterpret_cast<const xcb_configure_notify_event_t&>(event).window);
+        return;
+    case XCB_MAP_NOTIFY:
+        markStale(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
+        return;
+    case XCB_UNMAP_NOTIFY:
+        markStale(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window);
+        return;
+    case XCB_DESTROY_NOTIFY:
+    case XCB_REPARENT_NOTIFY: {
+        const xcb_window_t gone = type == XCB_DESTROY_NOTIFY
+            ? reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window
+            : reinterpret_cast<const xcb_reparent_notify_event_t&>(event).window;
+        // A client in a new frame, or whose frame went, is found again.
+        markStale(gone);
+        if (auto client = clientOfFrame_.find(gone); client != clientOfFrame_.end())
+            forgetFrame(client->second);
+        forgetFrame(gone);
+        if (type == XCB_DESTROY_NOTIFY) {
+            known_.erase(gone);
+            stale_.erase(gone);
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void ClientScanner::markStale(xcb_window_t window)
+{
+    if (known_.contains(window))
+        stale_.insert(window);
+    else if (auto client = clientOfFrame_.find(window); client != clientOfFrame_.end())
+        stale_.insert(client->second);
+}
+
+void ClientScanner::setFrame(xcb_window_t client, xcb_window_t frame)
+{
+    forgetFrame(client);
+    frames_[client] = frame;
+    clientOfFrame_[frame] = client;
+}
+
+void ClientScanner::forgetFrame(xcb_window_t client)
+{
+    auto it = frames_.find(client);
+    if (it == frames_.end())
+        return;
+    if (auto back = clientOfFrame_.find(it->second); back != clientOfFrame_.end() && back->second == client)
+        clientOfFrame_.erase(back);
+    frames_.erase(it);
+}
+
+const ClientSnapshot& ClientScanner::latest()
+{
+    // What has arrived is enough: a change younger than a round trip is as
+    // likely to land just after a fresh scan as just before this one.
+    conn_.catchUp();
+    if (!scanned_ || latest_.epoch != conn_.epoch())
+        return scan();
+    return latest_;
+}
+
+const ClientSnapshot& ClientScanner::scan()
+{
+    latest_ = ClientSnapshot{};
+    latest_.serial = ++scans_;
+    scanned_ = true;
+    if (!conn_.ok())
+        return latest_;
+    xcb_connection_t* c = conn_.get();
+    const Atoms& atoms = conn_.atoms();
+    const xcb_window_t root = conn_.root();
+    conn_.pump();
+    latest_.epoch = conn_.epoch();
+
+    auto stackingCookie = ask(c, root, atoms.netClientListStacking, kMaxClients);
+    auto listCookie = ask(c, root, atoms.netClientList, kMaxClients);
+    auto desktopCookie = ask(c, root, atoms.netCurrentDesktop, 1);
+    auto monitorCookie = MonitorLayout::request(conn_);
+    conn_.countRoundTrip();
+    const Property stacking = answer(c, stackingCookie);
+    const Property list = answer(c, listCookie);
+    const Property currentDesktop = answer(c, desktopCookie);
+    latest_.monitors = MonitorLayout::collect(conn_, monitorCookie);
+    // Every change the server made before answering is among the events that
+    // came with the answers: handled now, they mark what must be read again.
+    conn_.pump();
+    std::uint32_t desk = 0;
+    if (currentDesktop.first(desk, XCB_ATOM_CARDINAL))
+        latest_.currentDesktop = desk;
+
+    // Bottom to top over all desktops; without it, the mapping order is the
+    // best guess at stacking there is.
+    auto windows = stacking.longs().empty() ? list.longs() : stacking.longs();
+    std::vector<xcb_window_t> order;
+    std::unordered_set<xcb_window_t> seen;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (*it != XCB_WINDOW_NONE && seen.insert(*it).second)
+            order.push_back(*it);
+    }
+
+    struct Pending {
+        xcb_get_property_cookie_t netName, wmName, wmClass, pid, type, state, desktop, opacity;
+        xcb_get_geometry_cookie_t geometry{};
+        xcb_get_window_attributes_cookie_t attributes{};
+        bool frameAsked = false;
+        // Asked with the first window of each client connection.
+        std::optional<xcb_res_query_client_ids_cookie_t> clientIds;
+    };
+    // Clients no longer listed are forgotten: should one come back, it is new.
+    std::erase_if(known_, [&](const auto& kv) { return !seen.contains(kv.first); });
+    std::erase_if(stale_, [&](xcb_window_t w) { return !seen.contains(w); });
+
+    std::vector<Pending> pending(order.size());
+    std::vector<bool> reused(order.size(), false);
+    const std::uint32_t idMask = conn_.resourceIdMask();
+    std::unordered_set<std::uint32_t> askedBases;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const xcb_window_t w = order[i];
+        if (known_.contains(w) && !stale_.contains(w)) {
+            reused[i] = true;
+            continue;
+        }
+        // Watched before it is read: a change after this read is reported.
+        conn_.watch(w);
+        stale_.erase(w);
+        Pending& p = pending[i];
+        p.netName = ask(c, w, atoms.netWmName, kMaxTitleUnits);
+        p.wmName = ask(c, w, XCB_ATOM_WM_NAME, kMaxTitleUnits);
+        p.wmClass = ask(c, w, XCB_ATOM_WM_CLASS, kMaxClassUnits);
+        p.pid = ask(c, w, atoms.netWmPid, 1);
+        p.type = ask(c, w, atoms.netWmWindowType, kMaxAtomListUnits);
+        p.state = ask(c, w, atoms.netWmState, kMaxAtomListUnits);
+        p.desktop = ask(c, w, atoms.netWmDesktop, 1);
+        p.opacity = ask(c, w, atoms.netWmWindowOpacity, 1);
+        if (auto f = frames_.find(w); f != frames_.end()) {
+            p.geometry = xcb_get_geometry(c, f->second);
+            p.attributes = xcb_get_window_attributes(c, f->second);
+            p.frameAsked = true;
+        }
+        const std::uint32_t base = w & ~idMask;
+        if (conn_.extensions().res && askedBases.insert(base).second) {
+            xcb_res_client_id_spec_t pidQuery{base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            p.clientIds = xcb_res_query_client_ids(c, 1, &pidQuery);
+        }
+    }
+    conn_.countRoundTrip();
+
+    // Replies are taken in the order they were asked for: libxcb finds an
+    // early reply at once, a late one only after walking past the others.
+    std::unordered_map<std::uint32_t, std::int32_t> pidByBase;
+    latest_.frontFirst.resize(order.size());
+    std::vector<ClientRecord*> needFrames;
+    std::vector<ClientRecord*> read;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        ClientRecord& r = latest_.frontFirst[i];
+        if (reused[i]) {
+            r = known_.at(order[i]);
+            continue;
+        }
+        read.push_back(&r);
+        Pending& p = pending[i];
+        r.window = order[i];
+        const Property netName = answer(c, p.netName);
+        const Property wmName = answer(c, p.wmName);
+        r.title = titleFromProperties(netName, wmName, atoms);
+        r.className = classFromWmClass(answer(c, p.wmClass).bytes());
+        const Property netPid = answer(c, p.pid);
+        const Property type = answer(c, p.type);
+        const Property state = answer(c, p.state);
+        const Property desktop = answer(c, p.desktop);
+        const Property opacity = answer(c, p.opacity);
+        Reply<xcb_get_geometry_reply_t> geometry;
+        Reply<xcb_get_window_attributes_reply_t> attributes;
+        if (p.frameAsked) {
+            geometry = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, p.geometry);
+            attributes = takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, p.attributes);
+        }
+        const std::uint32_t base = r.window & ~idMask;
+        if (p.clientIds) {
+            if (auto ids = takeReply<xcb_res_query_client_ids_reply_t>(c, xcb_res_query_client_ids_reply, *p.clientIds)) {
+                for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem;
+                     xcb_res_client_id_value_next(&it)) {
+                    if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                        || xcb_res_client_id_value_value_length(it.data) < 1)
+                        continue;
+                    const std::uint32_t pid = xcb_res_client_id_value_value(it.data)[0];
+                    if (pid > 0 && pid <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+                        pidByBase[base] = static_cast<std::int32_t>(pid);
+                }
+            }
+        }
+
+        std::uint32_t value = 0;
+        if (auto it = pidByBase.find(base); it != pidByBase.end()) {
+            r.pid = it->second;
+            r.pidFromServer = true;
+        } else if (netPid.first(value, XCB_ATOM_CARDINAL) && value > 0
+                 && value <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+            r.pid = static_cast<std::int32_t>(value);
+        if (type.type() == XCB_ATOM_ATOM)
+            r.type = windowTypeFrom(type.longs(), atoms);
+        if (state.type() == XCB_ATOM_ATOM) {
+            for (std::uint32_t a : state.longs()) {
+                r.hidden = r.hidden || a == atoms.netWmStateHidden;
+                r.skipTaskbar = r.skipTaskbar || a == atoms.netWmStateSkipTaskbar;
+            }
+        }
+        if (desktop.first(value, XCB_ATOM_CARDINAL))
+            r.desktop = value;
+        if (opacity.first(value, XCB_ATOM_CARDINAL))
+            r.opacity = double(value) / double(0xFFFFFFFFu);
+
+        if (p.frameAsked) {
+            if (geometry && attributes) {
+                r.frame = frames_.at(r.window);
+                r.frameRect = RootRect{geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                                       geometry->height + 2 * geometry->border_width};
+                r.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                continue;
+            }
+            forgetFrame(r.window);
+        }
+        needFrames.push_back(&r);
+    }
+    if (!needFrames.empty()) {
+        resolveFrames(needFrames);
+        readFrameGeometry(needFrames);
+    }
+    for (const ClientRecord* r : read)
+        known_[r->window] = *r;
+    // Changes that came in while we read mark their clients for next time.
+    conn_.pump();
+    return latest_;
+}
+
+void ClientScanner::resolveFrames(std::vector<ClientRecord*>& records)
+{
+    xcb_connection_t* c = conn_.get();
+    std::vector<std::pair<ClientRecord*, xcb_window_t>> walking;
+    for (ClientRecord* r : records)
+        walking.emplace_back(r, r->window);
+    for (int depth = 0; depth < kMaxTreeDepth && !walking.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (const auto& [r, w] : walking)
+            cookies.push_back(xcb_query_tree(c, w));
+        conn_.countRoundTrip();
+        std::vector<std::pair<ClientRecord*, xcb_window_t>> next;
+        for (std::size_t i = 0; i < walking.size(); ++i) {
+            auto reply = takeReply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, cookies[i]);
+            if (!reply || reply->parent == XCB_WINDOW_NONE)
+                continue;
+            auto [r, w] = walking[i];
+            if (reply->parent == reply->root) {
+                r->frame = w;
+                setFrame(r->window, w);
+            } else {
+                next.emplace_back(r, reply->parent);
+            }
+        }
+        walking = std::move(next);
+    }
+}
+
+void ClientScanner::readFrameGeometry(std::vector<ClientRecord*>& records)
+{
+    xcb_connection_t* c = conn_.get();
+    std::vector<std::pair<xcb_get_geometry_cookie_t, xcb_get_window_attributes_cookie_t>> cookies;
+    for (ClientRecord* r : records) {
+        if (r->frame != XCB_WINDOW_NONE)
+            cookies.emplace_back(xcb_get_geometry(c, r->frame), xcb_get_window_attributes(c, r->frame));
+        else
+            cookies.emplace_back();
+    }
+    conn_.countRoundTrip();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ClientRecord* r = records[i];
+        if (r->frame == XCB_WINDOW_NONE)
+            continue;
+        auto geometry = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, cookies[i].first);
+        auto attributes = takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply,
+                                                                       cookies[i].second);
+        if (geometry) {
+            r->frameRect = RootRect{geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                                    geometry->height + 2 * geometry->border_width};
+        }
+        r->viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+}
+
+xcb_window_t ClientScanner::frameOf(xcb_window_t client)
+{
+    if (auto it = frames_.find(client); it != frames_.end())
+        return it->second;
+    ClientRecord probe;
+    probe.window = client;
+    std::vector<ClientRecord*> one{&probe};
+    resolveFrames(one);
+    return probe.frame;
+}
+
+} // namespace platform::x11

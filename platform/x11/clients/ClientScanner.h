@@ -1,0 +1,88 @@
+// One pass over the window manager's managed clients: everything the window
+// services report about each, read in pipelined batches.
+#pragma once
+
+#include "platform/x11/screens/MonitorLayout.h"
+#include "platform/x11/clients/WindowType.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace platform::x11 {
+
+class X11Connection;
+
+struct ClientRecord {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    // The client's ancestor among the root's children: the window manager's frame.
+    xcb_window_t frame = XCB_WINDOW_NONE;
+    std::optional<std::int32_t> pid;
+    // The pid is the server's word for the client's connection (not a
+    // property the client set): while the window lives, so does the process.
+    bool pidFromServer = false;
+    std::string className;
+    std::string title;
+    WindowType type = WindowType::untyped;
+    bool hidden = false;
+    bool skipTaskbar = false;
+    std::optional<std::uint32_t> desktop;
+    std::optional<double> opacity;
+    std::optional<RootRect> frameRect;
+    bool viewable = false;
+
+    // On the given desktop, or on all of them.
+    bool onDesktop(std::optional<std::uint32_t> current) const;
+};
+
+struct ClientSnapshot {
+    std::vector<ClientRecord> frontFirst;
+    std::optional<std::uint32_t> currentDesktop;
+    MonitorLayout monitors;
+    std::uint64_t epoch = 0;
+    // Counts the scans: equal numbers, the same snapshot.
+    std::uint64_t serial = 0;
+};
+
+class ClientScanner {
+public:
+    explicit ClientScanner(X11Connection& conn);
+
+    // The managed clients as the server has them now, front-most first: the
+    // lists are read afresh, and each client whose properties or frame
+    // changed since it was last read (new ones too).
+    const ClientSnapshot& scan();
+    // The last scan when no event came in since; otherwise a fresh one.
+    const ClientSnapshot& latest();
+
+    // The frame of one client, from what the scans learned or by asking.
+    xcb_window_t frameOf(xcb_window_t client);
+
+private:
+    void onEvent(const xcb_generic_event_t& event);
+    // The client `window` is, or whose frame it is, must be read again.
+    void markStale(xcb_window_t window);
+    void setFrame(xcb_window_t client, xcb_window_t frame);
+    void forgetFrame(xcb_window_t client);
+    void resolveFrames(std::vector<ClientRecord*>& records);
+    void readFrameGeometry(std::vector<ClientRecord*>& records);
+
+    X11Connection& conn_;
+    std::unordered_map<xcb_window_t, xcb_window_t> frames_;
+    std::unordered_map<xcb_window_t, xcb_window_t> clientOfFrame_;
+    // What the reads found of each listed client. Every change to a client
+    // or its frame comes with an event, which marks it stale; a scan reads
+    // only the stale and the new ones again.
+    std::unordered_map<xcb_window_t, ClientRecord> known_;
+    std::unordered_set<xcb_window_t> stale_;
+    ClientSnapshot latest_;
+    std::uint64_t scans_ = 0;
+    bool scanned_ = false;
+};
+
+} // namespace platform::x11

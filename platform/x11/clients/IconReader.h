@@ -1,0 +1,34 @@
+// The icon of one client window: its _NET_WM_ICON, else the icon theme's
+// entry for its class, else its WM_HINTS icon pixmap. Remembered per window
+// until the window changes one of those.
+#pragma once
+
+#include "platform/Image.h"
+
+#include <xcb/xcb.h>
+
+#include <unordered_map>
+
+namespace platform::x11 {
+
+class X11Connection;
+
+class IconReader {
+public:
+    static constexpr int kIconSize = 64;
+
+    explicit IconReader(X11Connection& conn);
+
+    // None when the window offers no icon at all.
+    platform::ImageRef iconFor(xcb_window_t window);
+
+private:
+    void onEvent(const xcb_generic_event_t& event);
+    QImage read(xcb_window_t window);
+    QImage readPixmap(xcb_pixmap_t pixmap, xcb_pixmap_t mask);
+
+    X11Connection& conn_;
+    std::unordered_map<xcb_window_t, platform::ImageRef> cache_;
+};
+
+} // namespace platform::x11

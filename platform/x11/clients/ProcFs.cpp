@@ -1,0 +1,41 @@
+// Reads of /proc for process existence and names.
+#include "platform/x11/clients/ProcFs.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace platform::x11 {
+
+bool processExists(std::int32_t pid)
+{
+    if (pid <= 0)
+        return false;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    if (!in)
+        return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string stat = ss.str();
+    // "pid (comm) S ...": the name may hold spaces and parentheses, the state
+    // follows the last ')'. A zombie has ended; only its parent has yet to notice.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size())
+        return false;
+    const char state = stat[close + 2];
+    return state != 'Z' && state != 'X';
+}
+
+std::string processName(std::int32_t pid)
+{
+    if (pid <= 0)
+        return {};
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    // The kernel caps comm at 15 bytes; anything longer is not what we asked for.
+    if (name.size() > 64)
+        name.resize(64);
+    return name;
+}
+
+} // namespace platform::x11

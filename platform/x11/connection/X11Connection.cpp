@@ -1,0 +1,300 @@
+// Connection set-up, extension discovery and the event pump.
+#include "platform/x11/connection/X11Connection.h"
+
+#include "platform/x11/connection/Xcb.h"
+
+#include <xcb/composite.h>
+#include <xcb/randr.h>
+#include <xcb/res.h>
+#include <xcb/shm.h>
+#include <xcb/xinput.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <chrono>
+#include <poll.h>
+
+namespace platform::x11 {
+
+X11Connection::X11Connection(const std::string& display)
+{
+    int screenNumber = 0;
+    conn_ = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+    if (xcb_connection_has_error(conn_))
+        return;
+    const xcb_setup_t* setup = xcb_get_setup(conn_);
+    auto it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem)
+        return;
+    screen_ = it.data;
+    root_ = screen_->root;
+    const std::uint16_t probe = 1;
+    const bool littleEndian = *reinterpret_cast<const std::uint8_t*>(&probe) == 1;
+    nativeImageOrder_ = (setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) == littleEndian;
+
+    atoms_.intern(conn_);
+    queryExtensions();
+    queryRenderFormats();
+
+    // A window of ours that nobody sees: property changes on it tell us the server's time.
+    ownWindow_ = xcb_generate_id(conn_);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(conn_, 0, ownWindow_, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    // The services learn of frames appearing, moving and vanishing, and of
+    // the window manager's lists changing, from the root window.
+    const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(conn_, root_, XCB_CW_EVENT_MASK, &rootMask);
+    xcb_flush(conn_);
+
+    if (QCoreApplication::instance()) {
+        notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn_), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { pump(); });
+    }
+}
+
+X11Connection::~X11Connection()
+{
+    notifier_.reset();
+    if (conn_)
+        xcb_disconnect(conn_);
+}
+
+bool X11Connection::ok() const
+{
+    return conn_ && screen_ && !xcb_connection_has_error(conn_);
+}
+
+std::uint32_t X11Connection::resourceIdMask() const
+{
+    return xcb_get_setup(conn_)->resource_id_mask;
+}
+
+int X11Connection::bitsPerPixel(int depth) const
+{
+    const xcb_setup_t* setup = xcb_get_setup(conn_);
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == depth)
+            return it.data->bits_per_pixel;
+    }
+    return 0;
+}
+
+void X11Connection::queryExtensions()
+{
+    xcb_extension_t* wanted[] = {&xcb_composite_id, &xcb_render_id, &xcb_randr_id,
+                                 &xcb_res_id,       &xcb_shm_id,    &xcb_input_id};
+    for (auto* ext : wanted)
+        xcb_prefetch_extension_data(conn_, ext);
+    auto present = [this](xcb_extension_t* ext) {
+        const auto* data = xcb_get_extension_data(conn_, ext);
+        return data && data->present;
+    };
+    const bool hasComposite = present(&xcb_composite_id);
+    const bool hasRender = present(&xcb_render_id);
+    const bool hasRandr = present(&xcb_randr_id);
+    const bool hasRes = present(&xcb_res_id);
+    const bool hasShm = present(&xcb_shm_id);
+    const bool hasInput = present(&xcb_input_id);
+    if (hasInput)
+        xinputOpcode_ = xcb_get_extension_data(conn_, &xcb_input_id)->major_opcode;
+
+    // Every version query goes out before any answer is read.
+    xcb_composite_query_version_cookie_t composite{};
+    xcb_render_query_version_cookie_t render{};
+    xcb_randr_query_version_cookie_t randr{};
+    xcb_res_query_version_cookie_t res{};
+    xcb_shm_query_version_cookie_t shm{};
+    xcb_input_xi_query_version_cookie_t input{};
+    if (hasComposite)
+        composite = xcb_composite_query_version(conn_, 0, 4);
+    if (hasRender)
+        render = xcb_render_query_version(conn_, 0, 11);
+    if (hasRandr)
+        randr = xcb_randr_query_version(conn_, 1, 5);
+    if (hasRes)
+        res = xcb_res_query_version(conn_, 1, 2);
+    if (hasShm)
+        shm = xcb_shm_query_version(conn_);
+    if (hasInput)
+        input = xcb_input_xi_query_version(conn_, 2, 2);
+    countRoundTrip();
+
+    if (hasComposite) {
+        if (auto r = takeReply<xcb_composite_query_version_reply_t>(conn_, xcb_composite_query_version_reply, composite))
+            extensions_.composite = r->major_version > 0 || r->minor_version >= 2;
+    }
+    if (hasRender) {
+        if (auto r = takeReply<xcb_render_query_version_reply_t>(conn_, xcb_render_query_version_reply, render))
+            extensions_.render = r->major_version > 0 || r->minor_version >= 6;
+    }
+    if (hasRandr) {
+        if (auto r = takeReply<xcb_randr_query_version_reply_t>(conn_, xcb_randr_query_version_reply, randr))
+            extensions_.randrMonitors = r->major_version > 1 || (r->major_version == 1 && r->minor_version >= 5);
+    }
+    if (hasRes) {
+        if (auto r = takeReply<xcb_res_query_version_reply_t>(conn_, xcb_res_query_version_reply, res))
+            extensions_.res = r->server_major > 1 || (r->server_major == 1 && r->server_minor >= 2);
+    }
+    if (hasShm)
+        extensions_.shm = takeReply<xcb_shm_query_version_reply_t>(conn_, xcb_shm_query_version_reply, shm) != nullptr;
+    if (hasInput) {
+        if (auto r = takeReply<xcb_input_xi_query_version_reply_t>(conn_, xcb_input_xi_query_version_reply, input))
+            extensions_.xinput2 = r->major_version >= 2;
+    }
+}
+
+void X11Connection::queryRenderFormats()
+{
+    if (!extensions_.render)
+        return;
+    countRoundTrip();
+    auto reply = takeReply<xcb_render_query_pict_formats_reply_t>(conn_, xcb_render_query_pict_formats_reply,
+                                                                  xcb_render_query_pict_formats(conn_));
+    if (!reply) {
+        extensions_.render = false;
+        return;
+    }
+    for (auto it = xcb_render_query_pict_formats_formats_iterator(reply.get()); it.rem;
+         xcb_render_pictforminfo_next(&it)) {
+        const auto& f = *it.data;
+        if (f.type != XCB_RENDER_PICT_TYPE_DIRECT)
+            continue;
+        formatAlpha_.emplace_back(f.id, f.direct.alpha_mask != 0);
+        const bool rgb = f.direct.red_shift == 16 && f.direct.green_shift == 8 && f.direct.blue_shift == 0
+            && f.direct.red_mask == 0xff && f.direct.green_mask == 0xff && f.direct.blue_mask == 0xff;
+        if (rgb && f.depth == 32 && f.direct.alpha_shift == 24 && f.direct.alpha_mask == 0xff)
+            argb32_ = f.id;
+        if (rgb && f.depth == 24 && f.direct.alpha_mask == 0)
+            rgb24_ = f.id;
+    }
+    for (auto s = xcb_render_query_pict_formats_screens_iterator(reply.get()); s.rem; xcb_render_pictscreen_next(&s)) {
+        for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d)) {
+            for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
+                visualFormats_.emplace_back(v.data->visual, v.data->format);
+        }
+    }
+    if (!argb32_ || !rgb24_)
+        extensions_.render = false;
+}
+
+xcb_render_pictformat_t X11Connection::formatForVisual(xcb_visualid_t visual) const
+{
+    for (const auto& [v, f] : visualFormats_) {
+        if (v == visual)
+            return f;
+    }
+    return 0;
+}
+
+bool X11Connection::formatHasAlpha(xcb_render_pictformat_t format) const
+{
+    for (const auto& [f, alpha] : formatAlpha_) {
+        if (f == format)
+            return alpha;
+    }
+    return false;
+}
+
+void X11Connection::addEventListener(EventListener listener)
+{
+    listeners_.push_back(std::move(listener));
+}
+
+void X11Connection::dispatch(const xcb_generic_event_t& event)
+{
+    const std::uint8_t type = event.response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (p.window == ownWindow_) {
+            lastTimestamp_ = p.time;
+            sawTimestamp_ = true;
+            return;
+        }
+    }
+    if (type == 0)
+        lastErrorSequence_ = std::max(lastErrorSequence_, reinterpret_cast<const xcb_generic_error_t&>(event).full_sequence);
+    if (type == XCB_DESTROY_NOTIFY)
+        watched_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+    // Errors of requests whose outcome nobody awaits (a window gone before we
+    // asked about it) are expected and change nothing we know.
+    if (type != 0)
+        ++epoch_;
+    for (const auto& listener : listeners_)
+        listener(event);
+}
+
+void X11Connection::watch(xcb_window_t window)
+{
+    if (!ok() || window == XCB_WINDOW_NONE || !watched_.insert(window).second)
+        return;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(conn_, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+void X11Connection::pump()
+{
+    if (!ok() || pumping_)
+        return;
+    lastRead_ = std::chrono::steady_clock::now();
+    drain(xcb_poll_for_event);
+}
+
+void X11Connection::drain(xcb_generic_event_t* (*next)(xcb_connection_t*))
+{
+    pumping_ = true;
+    while (xcb_generic_event_t* event = next(conn_)) {
+        dispatch(*event);
+        std::free(event);
+    }
+    pumping_ = false;
+}
+
+void X11Connection::catchUp()
+{
+    if (!ok() || pumping_)
+        return;
+    if (std::chrono::steady_clock::now() - lastRead_ >= std::chrono::microseconds(250)) {
+        pump();
+        return;
+    }
+    drain(xcb_poll_for_queued_event);
+}
+
+void X11Connection::askServerTime()
+{
+    if (!ok() || askedTime_)
+        return;
+    sawTimestamp_ = false;
+    askedTime_ = true;
+    xcb_change_property(conn_, XCB_PROP_MODE_APPEND, ownWindow_, atoms_.quorvexTimestamp, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+}
+
+xcb_timestamp_t X11Connection::serverTime()
+{
+    if (!ok())
+        return XCB_CURRENT_TIME;
+    askServerTime();
+    askedTime_ = false;
+    xcb_flush(conn_);
+    countRoundTrip();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!sawTimestamp_) {
+        pump();
+        if (sawTimestamp_ || xcb_connection_has_error(conn_))
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+    return sawTimestamp_ ? lastTimestamp_ : XCB_CURRENT_TIME;
+}
+
+} // namespace platform::x11

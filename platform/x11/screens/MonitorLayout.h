@@ -1,0 +1,53 @@
+// The monitors as RandR reports them, and the conversions from root
+// coordinates to the window-list and screen coordinate spaces.
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <xcb/randr.h>
+
+#include <optional>
+#include <vector>
+
+namespace platform::x11 {
+
+class X11Connection;
+
+struct RootRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    long long overlap(const RootRect& o) const;
+};
+
+class MonitorLayout {
+public:
+    // Asks and answers in two steps so the question can share a batch.
+    struct Pending {
+        xcb_randr_get_monitors_cookie_t cookie{};
+        bool sent = false;
+    };
+    static Pending request(X11Connection& conn);
+    static MonitorLayout collect(X11Connection& conn, Pending pending);
+
+    // Primary first; without a primary, the monitor at the root's origin
+    // stands in for it (else the first listed).
+    const std::vector<RootRect>& monitors() const { return monitors_; }
+
+    // Window-list coordinates: top-left of the primary monitor, y downward.
+    platform::Rect toWindowList(const RootRect& r) const;
+    // Screen coordinates: bottom-left of the primary monitor, y upward.
+    platform::Rect toScreen(const RootRect& r) const;
+
+    // The monitor sharing the most area with `r`, or none.
+    std::optional<RootRect> monitorFor(const RootRect& r) const;
+    std::optional<RootRect> monitorAt(int x, int y) const;
+
+private:
+    std::vector<RootRect> monitors_;
+};
+
+} // namespace platform::x11

@@ -1,0 +1,21 @@
+// Construction order of the X11 window services.
+#include "platform/x11/services/WindowServices.h"
+
+namespace platform::x11 {
+
+WindowServices::WindowServices(const std::string& display)
+    : connection_(display),
+      scanner_(connection_),
+      icons_(connection_),
+      downscaler_(connection_, ScaleFilter::halving),
+      tracker_(connection_, downscaler_),
+      capture_(connection_, tracker_, downscaler_, icons_),
+      activator_(connection_),
+      windowServer_(connection_, scanner_, capture_),
+      applications_(connection_, scanner_, icons_, activator_),
+      accessibility_(connection_, scanner_, activator_),
+      permissions_(connection_)
+{
+}
+
+} // namespace platform::x11

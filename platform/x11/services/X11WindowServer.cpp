@@ -1,0 +1,141 @@
+// Window-list entries, window pictures and screens from XCB.
+#include "platform/x11/services/X11WindowServer.h"
+
+#include "platform/x11/clients/ClientScanner.h"
+#include "platform/x11/screens/MonitorLayout.h"
+#include "platform/x11/clients/ProcFs.h"
+#include "platform/x11/pictures/WindowCapture.h"
+#include "platform/x11/connection/X11Connection.h"
+#include "platform/x11/connection/Xcb.h"
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr std::uint32_t kOnScreenOnly = 1;
+constexpr std::uint32_t kExcludeDesktopElements = 16;
+
+platform::Value entryFor(const ClientRecord& r, const ClientSnapshot& snapshot)
+{
+    namespace key = platform::windowkey;
+    platform::Dict d;
+    d[key::number] = platform::Value(static_cast<std::int64_t>(r.window));
+    if (r.pid)
+        d[key::ownerPID] = platform::Value(*r.pid);
+    std::string owner = r.className;
+    if (owner.empty() && r.pid)
+        owner = processName(*r.pid);
+    d[key::ownerName] = platform::Value(std::move(owner));
+    d[key::name] = platform::Value(r.title);
+    d[key::layer] = platform::Value(layerFor(r.type));
+    if (r.frameRect) {
+        const platform::Rect b = snapshot.monitors.toWindowList(*r.frameRect);
+        d[key::bounds] = platform::Value(platform::Dict{
+            {key::x, platform::Value(b.x)},
+            {key::y, platform::Value(b.y)},
+            {key::width, platform::Value(b.width)},
+            {key::height, platform::Value(b.height)},
+        });
+    }
+    if (r.opacity)
+        d[key::alpha] = platform::Value(*r.opacity);
+    d[key::isOnScreen] = platform::Value(r.viewable && !r.hidden && r.onDesktop(snapshot.currentDesktop));
+    return platform::Value(std::move(d));
+}
+
+} // namespace
+
+X11WindowServer::X11WindowServer(X11Connection& conn, ClientScanner& scanner, WindowCapture& capture)
+    : conn_(conn), scanner_(scanner), capture_(capture)
+{
+}
+
+platform::Value X11WindowServer::copyWindowList(std::uint32_t option)
+{
+    if (!conn_.ok())
+        return {};
+    const ClientSnapshot& snapshot = scanner_.scan();
+    platform::List list;
+    list.reserve(snapshot.frontFirst.size());
+    for (const ClientRecord& r : snapshot.frontFirst) {
+        if ((option & kExcludeDesktopElements) && r.type == WindowType::desktop)
+            continue;
+        if ((option & kOnScreenOnly) && (r.hidden || !r.onDesktop(snapshot.currentDesktop)))
+            continue;
+        list.push_back(entryFor(r, snapshot));
+    }
+    return platform::Value(std::move(list));
+}
+
+platform::ImageRef X11WindowServer::createWindowImage(std::uint32_t windowID)
+{
+    if (auto it = prepared_.find(windowID); it != prepared_.end()) {
+        platform::ImageRef image = std::move(it->second);
+        prepared_.erase(it);
+        return image;
+    }
+    return capture_.capture(windowID);
+}
+
+void X11WindowServer::prepareWindowImages(const std::vector<std::uint32_t>& windowIDs)
+{
+    // Pictures prepared before and never asked for are out of date by now.
+    prepared_.clear();
+    if (!conn_.ok() || windowIDs.empty())
+        return;
+    const std::vector<xcb_window_t> clients(windowIDs.begin(), windowIDs.end());
+    for (auto& [window, image] : capture_.captureAll(clients))
+        prepared_.emplace(window, std::move(image));
+}
+
+std::vector<platform::Rect> X11WindowServer::screens()
+{
+    std::vector<platform::Rect> out;
+    if (!conn_.ok())
+        return out;
+    conn_.pump();
+    auto pending = MonitorLayout::request(conn_);
+    conn_.countRoundTrip();
+    const MonitorLayout layout = MonitorLayout::collect(conn_, pending);
+    for (const RootRect& m : layout.monitors())
+        out.push_back(layout.toScreen(m));
+    return out;
+}
+
+std::optional<platform::Rect> X11WindowServer::mainScreen()
+{
+    if (!conn_.ok())
+        return std::nullopt;
+    conn_.pump();
+    xcb_connection_t* c = conn_.get();
+    auto monitors = MonitorLayout::request(conn_);
+    auto active = xcb_get_property(c, 0, conn_.root(), conn_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
+    auto pointer = xcb_query_pointer(c, conn_.root());
+    conn_.countRoundTrip();
+    const MonitorLayout layout = MonitorLayout::collect(conn_, monitors);
+    const Property activeWindow(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, active));
+    auto pointerReply = takeReply<xcb_query_pointer_reply_t>(c, xcb_query_pointer_reply, pointer);
+    if (layout.monitors().empty())
+        return std::nullopt;
+
+    std::uint32_t focused = XCB_WINDOW_NONE;
+    if (activeWindow.first(focused) && focused != XCB_WINDOW_NONE) {
+        const xcb_window_t frame = scanner_.frameOf(focused);
+        if (frame != XCB_WINDOW_NONE) {
+            conn_.countRoundTrip();
+            auto g = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, frame));
+            if (g) {
+                const RootRect r{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+                if (auto m = layout.monitorFor(r))
+                    return layout.toScreen(*m);
+            }
+        }
+    }
+    if (pointerReply) {
+        if (auto m = layout.monitorAt(pointerReply->root_x, pointerReply->root_y))
+            return layout.toScreen(*m);
+    }
+    return layout.toScreen(layout.monitors().front());
+}
+
+} // namespace platform::x11

@@ -1,0 +1,33 @@
+// The window server on X11: the managed clients as window-list entries,
+// their pictures, and the RandR monitors as screens.
+#pragma once
+
+#include "platform/WindowServer.h"
+
+#include <unordered_map>
+
+namespace platform::x11 {
+
+class ClientScanner;
+class WindowCapture;
+class X11Connection;
+
+class X11WindowServer : public platform::WindowServer {
+public:
+    X11WindowServer(X11Connection& conn, ClientScanner& scanner, WindowCapture& capture);
+
+    platform::Value copyWindowList(std::uint32_t option) override;
+    platform::ImageRef createWindowImage(std::uint32_t windowID) override;
+    void prepareWindowImages(const std::vector<std::uint32_t>& windowIDs) override;
+    std::vector<platform::Rect> screens() override;
+    std::optional<platform::Rect> mainScreen() override;
+
+private:
+    X11Connection& conn_;
+    ClientScanner& scanner_;
+    WindowCapture& capture_;
+    // Taken together by the last prepareWindowImages, each handed out once.
+    std::unordered_map<std::uint32_t, platform::ImageRef> prepared_;
+};
+
+} // namespace platform::x11
