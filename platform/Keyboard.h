@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -41,6 +42,33 @@ struct TriggerKeys {
     std::int64_t rightKeyCode = 0;
 };
 
+// Why a tap is not delivering, as the rest of the program shows it.
+struct TapFailure {
+    enum class Cause {
+        none,
+        // Another client holds the trigger modifier with Tab (a window
+        // manager binding, for example).
+        combinationTaken,
+        // Another program holds the modifier key itself, so every key pressed
+        // with it goes there first and no grab of ours can take the Tab.
+        modifierTaken,
+        // The X server lacks XInput 2.1 or later, which raw key events need.
+        noXInput2,
+        // An Xwayland server: keys of Wayland clients are never seen.
+        waylandSession,
+        // No X display could be opened.
+        noDisplay,
+    };
+    Cause cause = Cause::none;
+    // The program believed to hold the keys (the window manager's name) for
+    // the two "taken" causes; empty when unknown. Text from another program:
+    // show it as plain text.
+    std::string holder;
+
+    explicit operator bool() const { return cause != Cause::none; }
+    bool operator==(const TapFailure&) const = default;
+};
+
 // What attaches a tap to the main loop; delivery needs it added.
 class TapSource {
 public:
@@ -60,6 +88,13 @@ public:
     // Whether a gesture is in progress: while it is, every key must reach the
     // tap so the modifier release and Escape are seen.
     virtual void setSessionActive(bool active) = 0;
+
+    // Why the tap delivers nothing although enabled; none while it works.
+    virtual TapFailure failure() const = 0;
+    // Called on the main thread whenever failure() changes after creation:
+    // a trigger another client holds, keys moved by a keymap change that can
+    // no longer be taken, or the keys free again.
+    virtual void setFailureHandler(std::function<void(const TapFailure&)> handler) = 0;
 };
 
 class Keyboard {
@@ -69,9 +104,14 @@ public:
     // Whether the session lets us see and take keys system-wide. `prompt`
     // lets the platform ask the user when it can; X11 has nothing to ask.
     virtual bool isProcessTrusted(bool prompt) = 0;
-    // A new tap, disabled and not attached; none when it cannot be made (for
-    // example another client already holds the trigger keys).
-    virtual std::unique_ptr<EventTap> createEventTap(const TriggerKeys& keys, TapCallback callback) = 0;
+    // A new tap, disabled and not attached; none when it cannot be made, with
+    // the reason in `failure` (for example another client already holds the
+    // trigger keys).
+    virtual std::unique_ptr<EventTap> createEventTap(const TriggerKeys& keys, TapCallback callback,
+                                                     TapFailure& failure) = 0;
+    // Whether `keys` could be taken right now: tries them and lets go again.
+    // Keys held by one of our own taps count as taken.
+    virtual TapFailure probeTrigger(const TriggerKeys& keys) = 0;
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // The gesture recognizer and the life of its keyboard tap.
 #include "Sources/KeyboardMonitor/KeyboardMonitor.h"
 
+#include "Sources/KeyboardMonitor/TapFailureText.h"
 #include "platform/Log.h"
 
 using platform::TapResult;
@@ -25,10 +26,17 @@ void KeyboardMonitor::setActiveModifier(ModifierKey key)
         eventTap_->setTrigger(triggerKeys());
 }
 
-platform::TriggerKeys KeyboardMonitor::triggerKeys() const
+platform::TriggerKeys KeyboardMonitor::triggerKeys(ModifierKey key)
 {
-    return {modifierkey::flagMask(activeModifier_), modifierkey::leftKeyCode(activeModifier_),
-            modifierkey::rightKeyCode(activeModifier_)};
+    return {modifierkey::flagMask(key), modifierkey::leftKeyCode(key), modifierkey::rightKeyCode(key)};
+}
+
+platform::TapFailure KeyboardMonitor::probe(ModifierKey key)
+{
+    // Our own grabs would make the running trigger look taken.
+    if (isEnabled.get() && key == activeModifier_)
+        return {};
+    return keyboard_.probeTrigger(triggerKeys(key));
 }
 
 void KeyboardMonitor::start()
@@ -38,37 +46,95 @@ void KeyboardMonitor::start()
     if (!keyboard_.isProcessTrusted(true))
         platform::logLine("[Quorvex] Accessibility not trusted \u2013 tap may fail");
 
+    // A tap kept through a refused trigger is replaced, not reused: Start
+    // asks the server again from the beginning.
+    discardTap();
+
     auto self = liveness_.weak(this);
-    auto tap = keyboard_.createEventTap(triggerKeys(), [self](std::uint32_t type, const platform::KeyEvent& e) {
-        // A stray delivery after the monitor is gone passes untouched.
-        auto* monitor = self.lock();
-        if (!monitor)
-            return TapResult::pass;
-        return monitor->tapCallback(type, e);
-    });
+    platform::TapFailure failure;
+    auto tap = keyboard_.createEventTap(
+        triggerKeys(),
+        [self](std::uint32_t type, const platform::KeyEvent& e) {
+            // A stray delivery after the monitor is gone passes untouched.
+            auto* monitor = self.lock();
+            if (!monitor)
+                return TapResult::pass;
+            return monitor->tapCallback(type, e);
+        },
+        failure);
     if (!tap) {
         platform::logLine("[Quorvex] Failed to create event tap \u2013 accessibility permission missing or needs re-grant");
+        reportFailure(failure);
         return;
     }
     eventTap_ = std::move(tap);
+    eventTap_->setFailureHandler([self](const platform::TapFailure& why) {
+        if (auto* monitor = self.lock())
+            monitor->tapFailed(why);
+    });
     runLoopSource_ = eventTap_->createSource();
     runLoopSource_->addToMainLoop();
+    // A trigger taken since the tap was made is reported by tapFailed().
     eventTap_->setEnabled(true);
+    if (eventTap_->failure())
+        return;
+    tapFailure = platform::TapFailure{};
     isEnabled = true;
     platform::logLine("[Quorvex] Event tap active");
 }
 
+void KeyboardMonitor::discardTap()
+{
+    if (!eventTap_)
+        return;
+    eventTap_->setEnabled(false);
+    if (runLoopSource_)
+        runLoopSource_->removeFromMainLoop();
+    runLoopSource_.reset();
+    eventTap_.reset();
+}
+
+void KeyboardMonitor::reportFailure(const platform::TapFailure& failure)
+{
+    tapFailure = failure;
+    if (failure)
+        platform::logLine("[Quorvex] Event tap inactive \u2013 " + tapfailure::describe(failure, activeModifier_));
+}
+
+void KeyboardMonitor::tapFailed(const platform::TapFailure& failure)
+{
+    if (!failure) {
+        // The keys are ours again (a free modifier was chosen).
+        tapFailure = platform::TapFailure{};
+        if (!isEnabled.get()) {
+            isEnabled = true;
+            platform::logLine("[Quorvex] Event tap active");
+        }
+        return;
+    }
+    // The tap has let go of every key: a session in progress is over, and
+    // whoever shows it must hear so.
+    const bool wasActive = switcherActive_;
+    modifierHeld_ = false;
+    switcherActive_ = false;
+    if (wasActive)
+        post(&KeyboardMonitor::onEscape);
+    if (isEnabled.get())
+        isEnabled = false;
+    reportFailure(failure);
+}
+
 void KeyboardMonitor::stop()
 {
-    if (!isEnabled.get())
+    if (!isEnabled.get()) {
+        // A tap kept only to hear when its trigger is free again.
+        if (!eventTap_)
+            return;
+        discardTap();
+        tapFailure = platform::TapFailure{};
         return;
-    if (eventTap_) {
-        eventTap_->setEnabled(false);
-        if (runLoopSource_)
-            runLoopSource_->removeFromMainLoop();
-        runLoopSource_.reset();
-        eventTap_.reset();
     }
+    discardTap();
     isEnabled = false;
     modifierHeld_ = false;
     switcherActive_ = false;

@@ -18,8 +18,12 @@ public:
     KeyboardMonitor(platform::MainQueue& mainQueue, platform::Keyboard& keyboard);
     ~KeyboardMonitor();
 
-    // True from a successful start() until the next stop().
+    // True while the tap delivers: from a successful start() until the next
+    // stop(), except while another program holds the chosen trigger.
     platform::Published<bool> isEnabled{*this, false};
+    // Why the tap is not running after a start() or a change of modifier;
+    // none while it runs and after stop().
+    platform::Published<platform::TapFailure> tapFailure{*this, {}};
 
     // Each runs in its own main-queue turn after the event that caused it.
     Callback onModifierTab;
@@ -36,6 +40,10 @@ public:
     void start();
     void stop();
 
+    // Whether `key` could trigger right now; none when it can. The running
+    // trigger counts as free.
+    platform::TapFailure probe(ModifierKey key);
+
     // Idle: neither. Armed: modifierHeld only. Active: both.
     bool modifierHeld() const { return modifierHeld_; }
     bool switcherActive() const { return switcherActive_; }
@@ -44,8 +52,12 @@ private:
     platform::TapResult tapCallback(std::uint32_t type, const platform::KeyEvent& event);
     platform::TapResult handleEvent(std::uint32_t type, const platform::KeyEvent& event);
     void reenableTap();
+    void tapFailed(const platform::TapFailure& failure);
+    void reportFailure(const platform::TapFailure& failure);
+    void discardTap();
     void post(Callback KeyboardMonitor::*callback);
-    platform::TriggerKeys triggerKeys() const;
+    platform::TriggerKeys triggerKeys() const { return triggerKeys(activeModifier_); }
+    static platform::TriggerKeys triggerKeys(ModifierKey key);
 
     platform::MainQueue& mainQueue_;
     platform::Keyboard& keyboard_;

@@ -18,6 +18,8 @@ std::string_view rawValue(ModifierKey key);
 inline std::string_view id(ModifierKey key) { return rawValue(key); }
 // One glyph: "⌥", "⌃", "⌘".
 std::string_view symbol(ModifierKey key);
+// The key's name on a Linux keyboard: "Alt", "Ctrl", "Super".
+std::string_view keyName(ModifierKey key);
 std::int64_t leftKeyCode(ModifierKey key);
 std::int64_t rightKeyCode(ModifierKey key);
 std::uint64_t flagMask(ModifierKey key);

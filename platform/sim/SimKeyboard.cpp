@@ -47,6 +47,22 @@ void SimEventTap::setEnabled(bool on)
     enabled = on;
 }
 
+void SimEventTap::setTrigger(const platform::TriggerKeys& keys)
+{
+    trigger = keys;
+    const auto it = keyboard.taken.find(keys.flagMask);
+    fail(it == keyboard.taken.end() ? platform::TapFailure{} : it->second);
+}
+
+void SimEventTap::fail(const platform::TapFailure& why)
+{
+    if (why == failed)
+        return;
+    failed = why;
+    if (onFailure)
+        onFailure(failed);
+}
+
 std::unique_ptr<platform::TapSource> SimEventTap::createSource()
 {
     return std::make_unique<SimTapSource>(*this);
@@ -59,12 +75,34 @@ bool SimKeyboard::isProcessTrusted(bool prompt)
 }
 
 std::unique_ptr<platform::EventTap> SimKeyboard::createEventTap(const platform::TriggerKeys& keys,
-                                                               platform::TapCallback callback)
+                                                               platform::TapCallback callback,
+                                                               platform::TapFailure& failure)
 {
-    if (refuseTaps || !trusted)
+    if (!trusted)
+        failure = {platform::TapFailure::Cause::noXInput2, {}};
+    else if (createFailure)
+        failure = createFailure;
+    else if (refuseTaps)
+        failure = {platform::TapFailure::Cause::combinationTaken, {}};
+    else if (auto it = taken.find(keys.flagMask); it != taken.end())
+        failure = it->second;
+    else
+        failure = {};
+    if (failure)
         return nullptr;
     ++tapsCreated;
     return std::make_unique<SimEventTap>(*this, tapsCreated, keys, std::move(callback));
+}
+
+platform::TapFailure SimKeyboard::probeTrigger(const platform::TriggerKeys& keys)
+{
+    ++probes;
+    for (auto* tap : liveTaps) {
+        if (tap->enabled && !tap->failed && tap->trigger.flagMask == keys.flagMask)
+            return {platform::TapFailure::Cause::combinationTaken, {}};
+    }
+    const auto it = taken.find(keys.flagMask);
+    return it == taken.end() ? platform::TapFailure{} : it->second;
 }
 
 std::optional<platform::KeyEvent> SimKeyboard::send(std::uint32_t type, std::int64_t keyCode, std::uint64_t flags)

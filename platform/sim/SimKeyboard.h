@@ -4,6 +4,8 @@
 
 #include "platform/Keyboard.h"
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -18,10 +20,18 @@ public:
 
     void setEnabled(bool enabled) override;
     std::unique_ptr<platform::TapSource> createSource() override;
-    void setTrigger(const platform::TriggerKeys& keys) override { trigger = keys; }
+    void setTrigger(const platform::TriggerKeys& keys) override;
     void setSessionActive(bool active) override { sessionActive = active; }
+    platform::TapFailure failure() const override { return failed; }
+    void setFailureHandler(std::function<void(const platform::TapFailure&)> handler) override
+    {
+        onFailure = std::move(handler);
+    }
 
-    bool deliverable() const { return enabled && sourcesInLoop > 0; }
+    bool deliverable() const { return enabled && !failed && sourcesInLoop > 0; }
+    // The tap stops (or resumes) delivering and says so, as a real one does
+    // when a keymap change moves its keys.
+    void fail(const platform::TapFailure& why);
 
     SimKeyboard& keyboard;
     const int serial;
@@ -29,6 +39,8 @@ public:
     platform::TapCallback callback;
     bool enabled = false;
     bool sessionActive = false;
+    platform::TapFailure failed;
+    std::function<void(const platform::TapFailure&)> onFailure;
     int sourcesInLoop = 0;
 };
 
@@ -36,7 +48,9 @@ class SimKeyboard : public platform::Keyboard {
 public:
     bool isProcessTrusted(bool prompt) override;
     std::unique_ptr<platform::EventTap> createEventTap(const platform::TriggerKeys& keys,
-                                                       platform::TapCallback callback) override;
+                                                       platform::TapCallback callback,
+                                                       platform::TapFailure& failure) override;
+    platform::TapFailure probeTrigger(const platform::TriggerKeys& keys) override;
 
     // Delivers one event to every live, enabled and attached tap. Returns what
     // the applications get: none when a tap consumed it.
@@ -47,9 +61,15 @@ public:
     // The system switches the taps off and tells their callbacks.
     void disableTaps(std::uint32_t reason = platform::event::tapDisabledByTimeout);
 
-    // Switches for tests.
+    // Switches for tests. An untrusted keyboard makes no tap (no XInput 2);
+    // `refuseTaps` makes none for any trigger (combination taken);
+    // `createFailure` makes none for the reason it holds.
     bool trusted = true;
     bool refuseTaps = false;
+    platform::TapFailure createFailure;
+    // Triggers (by flag mask) another program holds, and why.
+    std::map<std::uint64_t, platform::TapFailure> taken;
+    int probes = 0;
 
     // Records.
     struct Delivery {

@@ -1,55 +1,82 @@
 // Passive key grabs with the server's refusal caught and answered as a value.
 #include "platform/x11/keyboard/TriggerGrabs.h"
 
-#include "platform/Keyboard.h"
 #include "platform/x11/connection/Xcb.h"
-
 
 namespace platform::x11::kbd {
 
-bool TriggerGrabs::take(xcb_connection_t* c, xcb_window_t root, const KeyMap& map, std::uint16_t modifierMask)
-{
-    release(c, root);
-    if (modifierMask == 0)
-        return false;
+namespace {
 
-    // A grab matches the exact modifier state, so Caps Lock or Num Lock
-    // being on would otherwise let the keys through.
+// A grab matches the exact modifier state, so Caps Lock or Num Lock being on
+// would otherwise let the keys through.
+std::vector<std::uint16_t> lockStates(const KeyMap& map)
+{
     std::vector<std::uint16_t> locks = {0, XCB_MOD_MASK_LOCK};
     if (const std::uint16_t num = map.numLockMask(); num != 0 && num != XCB_MOD_MASK_LOCK) {
         locks.push_back(num);
         locks.push_back(static_cast<std::uint16_t>(num | XCB_MOD_MASK_LOCK));
     }
+    return locks;
+}
 
-    struct Pending {
-        Grab grab;
-        xcb_void_cookie_t cookie;
-    };
-    std::vector<Pending> pending;
-    for (xcb_keycode_t tab : map.keycodesFor(platform::event::keyTab)) {
-        for (std::uint16_t shift : {std::uint16_t{0}, std::uint16_t{XCB_MOD_MASK_SHIFT}}) {
-            for (std::uint16_t lock : locks) {
-                const auto modifiers = static_cast<std::uint16_t>(modifierMask | shift | lock);
-                pending.push_back({{tab, modifiers},
-                                   xcb_grab_key_checked(c, 0, root, modifiers, tab, XCB_GRAB_MODE_ASYNC,
-                                                        XCB_GRAB_MODE_ASYNC)});
-            }
+} // namespace
+
+platform::TapFailure::Cause TriggerGrabs::take(xcb_connection_t* c, xcb_window_t root, const KeyMap& map,
+                                               const platform::TriggerKeys& keys)
+{
+    using Cause = platform::TapFailure::Cause;
+    release(c, root);
+    const std::uint16_t modifierMask = KeyMap::xMaskFor(keys.flagMask);
+    if (modifierMask == 0)
+        return Cause::combinationTaken;
+    const auto locks = lockStates(map);
+
+    // A program that grabs the modifier key itself (IceWM's menu on Super)
+    // gets the whole keyboard from the moment it goes down, Tab included,
+    // whatever we grab: pressing the key alone is what we try to take.
+    std::vector<Grab> probe;
+    for (std::int64_t code : {keys.leftKeyCode, keys.rightKeyCode}) {
+        for (xcb_keycode_t key : map.keycodesFor(code)) {
+            for (std::uint16_t lock : locks)
+                probe.push_back({key, lock});
         }
     }
+    if (!grabAll(c, root, probe)) {
+        release(c, root);
+        return Cause::modifierTaken;
+    }
+    release(c, root);
 
+    std::vector<Grab> wanted;
+    for (xcb_keycode_t tab : map.keycodesFor(platform::event::keyTab)) {
+        for (std::uint16_t shift : {std::uint16_t{0}, std::uint16_t{XCB_MOD_MASK_SHIFT}}) {
+            for (std::uint16_t lock : locks)
+                wanted.push_back({tab, static_cast<std::uint16_t>(modifierMask | shift | lock)});
+        }
+    }
+    if (!grabAll(c, root, wanted)) {
+        release(c, root);
+        return Cause::combinationTaken;
+    }
+    return Cause::none;
+}
+
+bool TriggerGrabs::grabAll(xcb_connection_t* c, xcb_window_t root, const std::vector<Grab>& grabs)
+{
+    std::vector<xcb_void_cookie_t> cookies;
+    cookies.reserve(grabs.size());
+    for (const Grab& g : grabs)
+        cookies.push_back(
+            xcb_grab_key_checked(c, 0, root, g.modifiers, g.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool refused = false;
-    for (const Pending& p : pending) {
-        Reply<xcb_generic_error_t> error(xcb_request_check(c, p.cookie));
+    for (std::size_t i = 0; i < grabs.size(); ++i) {
+        Reply<xcb_generic_error_t> error(xcb_request_check(c, cookies[i]));
         if (error)
             refused = true;
         else
-            held_.push_back(p.grab);
+            held_.push_back(grabs[i]);
     }
-    if (refused || xcb_connection_has_error(c)) {
-        release(c, root);
-        return false;
-    }
-    return true;
+    return !refused && !xcb_connection_has_error(c);
 }
 
 void TriggerGrabs::release(xcb_connection_t* c, xcb_window_t root)

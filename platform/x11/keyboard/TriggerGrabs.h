@@ -2,6 +2,7 @@
 // before any application sees them, under every Lock/NumLock combination.
 #pragma once
 
+#include "platform/Keyboard.h"
 #include "platform/x11/keyboard/KeyMap.h"
 
 #include <xcb/xcb.h>
@@ -15,10 +16,12 @@ namespace platform::x11::kbd {
 // (Super+Ctrl+Tab) the Tab reaches the application as well as the tap.
 class TriggerGrabs {
 public:
-    // Grabs every combination of `modifierMask`; false, holding nothing,
-    // when the server refused any of them (another client holds it) or
-    // the mask is empty (that would claim every plain Tab).
-    bool take(xcb_connection_t* connection, xcb_window_t root, const KeyMap& map, std::uint16_t modifierMask);
+    // Grabs Tab and Shift+Tab with the trigger's modifier. Holding nothing,
+    // answers modifierTaken when another client holds the modifier key
+    // itself, combinationTaken when it holds any of the combinations (or the
+    // trigger has no modifier bit: that would claim every plain Tab).
+    platform::TapFailure::Cause take(xcb_connection_t* connection, xcb_window_t root, const KeyMap& map,
+                                     const platform::TriggerKeys& keys);
     // Lets go of whatever is held; no round trip.
     void release(xcb_connection_t* connection, xcb_window_t root);
 
@@ -27,6 +30,8 @@ private:
         xcb_keycode_t keycode;
         std::uint16_t modifiers;
     };
+    bool grabAll(xcb_connection_t* connection, xcb_window_t root, const std::vector<Grab>& grabs);
+
     std::vector<Grab> held_;
 };
 

@@ -2,6 +2,8 @@
 // hand-over between them so each key reaches the recognizer once.
 #include "platform/x11/keyboard/X11EventTap.h"
 
+#include "platform/x11/keyboard/KeyboardAccess.h"
+
 #include <xcb/xinput.h>
 
 #include <QMetaObject>
@@ -79,25 +81,27 @@ bool selectRawKeys(xcb_connection_t* c, xcb_window_t root, xcb_input_device_id_t
 
 } // namespace
 
-std::unique_ptr<X11EventTap> X11EventTap::create(const platform::TriggerKeys& keys, platform::TapCallback callback)
+std::unique_ptr<X11EventTap> X11EventTap::create(const platform::TriggerKeys& keys, platform::TapCallback callback,
+                                                 platform::TapFailure& failure)
 {
+    using Cause = platform::TapFailure::Cause;
     int screen = 0;
     Connection c = connectToDisplay(&screen);
-    if (!c)
+    if (!c) {
+        failure = {Cause::noDisplay, {}};
         return nullptr;
+    }
     const xcb_window_t root = screenRoot(c.get(), screen);
+    if (const Cause cause = kbd::keyboardAccess(c.get()); cause != Cause::none) {
+        failure = {cause, {}};
+        return nullptr;
+    }
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c.get(), &xcb_input_id);
-    if (!xinput || !xinput->present)
-        return nullptr;
-    // 2.1 or later: raw events keep coming while another client holds a
-    // grab; a 2.0 client would miss every key of, say, an open menu.
-    Reply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(c.get(), xcb_input_xi_query_version(c.get(), 2, 2), nullptr));
-    if (!version || version->major_version < 2)
-        return nullptr;
     const auto device = coreKeyboard(c.get());
-    if (!device || !selectRawKeys(c.get(), root, *device))
+    if (!device || !selectRawKeys(c.get(), root, *device)) {
+        failure = {Cause::noXInput2, {}};
         return nullptr;
+    }
 
     std::unique_ptr<X11EventTap> tap(
         new X11EventTap(std::move(c), root, xinput->major_opcode, keys, std::move(callback)));
@@ -105,17 +109,43 @@ std::unique_ptr<X11EventTap> X11EventTap::create(const platform::TriggerKeys& ke
     tap->keyMap_ = kbd::KeyMap::read(conn);
     // Whether the keys are ours to take is known only by trying; the tap
     // starts disabled, so it lets go again until it is enabled.
-    if (!tap->takeTriggerGrabs())
+    tap->claimTrigger();
+    if (tap->failure_) {
+        failure = tap->failure_;
         return nullptr;
+    }
     tap->grabs_.release(conn, root);
 
     // After selecting raw events, so no change falls between the two.
     Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(conn, xcb_query_keymap(conn), nullptr));
     if (keymap)
         tap->tracker_.seed(keymap->keys);
-    if (xcb_connection_has_error(conn))
+    if (xcb_connection_has_error(conn)) {
+        failure = {Cause::noDisplay, {}};
         return nullptr;
+    }
+    failure = {};
     return tap;
+}
+
+platform::TapFailure X11EventTap::probe(const platform::TriggerKeys& keys)
+{
+    using Cause = platform::TapFailure::Cause;
+    int screen = 0;
+    Connection c = connectToDisplay(&screen);
+    if (!c)
+        return {Cause::noDisplay, {}};
+    const xcb_window_t root = screenRoot(c.get(), screen);
+    if (const Cause cause = kbd::keyboardAccess(c.get()); cause != Cause::none)
+        return {cause, {}};
+    const kbd::KeyMap map = kbd::KeyMap::read(c.get());
+    kbd::TriggerGrabs grabs;
+    const Cause cause = grabs.take(c.get(), root, map, keys);
+    grabs.release(c.get(), root);
+    sync(c.get());
+    if (cause == Cause::none)
+        return {};
+    return {cause, kbd::windowManagerName(c.get(), root)};
 }
 
 X11EventTap::X11EventTap(Connection connection, xcb_window_t root, std::uint8_t xinputOpcode,
@@ -140,17 +170,16 @@ X11EventTap::~X11EventTap()
 void X11EventTap::setEnabled(bool enabled)
 {
     if (enabled) {
-        if (enabled_ && !refused_)
+        if (enabled_ && !failure_)
             return;
         enabled_ = true;
-        refused_ = !takeTriggerGrabs();
-        if (!refused_ && sessionActive_)
+        claimTrigger();
+        if (!failure_ && sessionActive_)
             takeKeyboard();
     } else {
         if (!enabled_)
             return;
         enabled_ = false;
-        refused_ = false;
         releaseEverything();
     }
     schedulePump();
@@ -168,12 +197,10 @@ void X11EventTap::setTrigger(const platform::TriggerKeys& keys)
         return;
     // When another client holds the new trigger's keys the tap goes quiet:
     // no grabs and no deliveries, so the recognizer never runs a gesture that
-    // the other client acts on too, and no key is swallowed for a modifier
-    // the recognizer no longer judges by. It stays so until a later trigger
-    // or enabling succeeds. It is not reported as a disabled tap: the monitor
-    // answers that by enabling again at once, which would fail again, forever.
-    refused_ = !takeTriggerGrabs();
-    if (refused_)
+    // the other client acts on too. It says so through the failure handler,
+    // and stays so until a later trigger or enabling succeeds.
+    claimTrigger();
+    if (failure_)
         releaseKeyboard();
     schedulePump();
 }
@@ -181,7 +208,7 @@ void X11EventTap::setTrigger(const platform::TriggerKeys& keys)
 void X11EventTap::setSessionActive(bool active)
 {
     sessionActive_ = active;
-    if (!enabled_ || refused_)
+    if (!enabled_ || failure_)
         return;
     if (active)
         takeKeyboard();
@@ -203,9 +230,24 @@ void X11EventTap::detach()
         notifier_->setEnabled(false);
 }
 
-bool X11EventTap::takeTriggerGrabs()
+void X11EventTap::setFailureHandler(std::function<void(const platform::TapFailure&)> handler)
 {
-    return grabs_.take(connection_.get(), root_, keyMap_, kbd::KeyMap::xMaskFor(trigger_.flagMask));
+    failureHandler_ = std::move(handler);
+}
+
+void X11EventTap::claimTrigger()
+{
+    using Cause = platform::TapFailure::Cause;
+    xcb_connection_t* c = connection_.get();
+    const Cause cause = grabs_.take(c, root_, keyMap_, trigger_);
+    platform::TapFailure now;
+    if (cause != Cause::none)
+        now = {cause, kbd::windowManagerName(c, root_)};
+    if (now == failure_)
+        return;
+    failure_ = std::move(now);
+    if (failureHandler_)
+        failureHandler_(failure_);
 }
 
 void X11EventTap::takeKeyboard()

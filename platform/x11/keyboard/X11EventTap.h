@@ -19,14 +19,19 @@ namespace platform::x11 {
 class X11EventTap : public platform::EventTap {
 public:
     // None when there is no display, no XInput2, or another client already
-    // holds the trigger's keys.
-    static std::unique_ptr<X11EventTap> create(const platform::TriggerKeys& keys, platform::TapCallback callback);
+    // holds the trigger's keys; `failure` says which.
+    static std::unique_ptr<X11EventTap> create(const platform::TriggerKeys& keys, platform::TapCallback callback,
+                                               platform::TapFailure& failure);
+    // Whether `keys` could be taken now, on a connection of its own.
+    static platform::TapFailure probe(const platform::TriggerKeys& keys);
     ~X11EventTap() override;
 
     void setEnabled(bool enabled) override;
     std::unique_ptr<platform::TapSource> createSource() override;
     void setTrigger(const platform::TriggerKeys& keys) override;
     void setSessionActive(bool active) override;
+    platform::TapFailure failure() const override { return failure_; }
+    void setFailureHandler(std::function<void(const platform::TapFailure&)> handler) override;
 
     // For the tap's sources: events are read while at least one is attached.
     void attach();
@@ -36,8 +41,9 @@ private:
     X11EventTap(Connection connection, xcb_window_t root, std::uint8_t xinputOpcode,
                 platform::TriggerKeys keys, platform::TapCallback callback);
 
-    bool delivering() const { return enabled_ && !refused_ && attached_ > 0; }
-    bool takeTriggerGrabs();
+    bool delivering() const { return enabled_ && !failure_ && attached_ > 0; }
+    // Grabs the trigger's keys, or records and reports why it cannot.
+    void claimTrigger();
     void takeKeyboard();
     void releaseKeyboard();
     void releaseEverything();
@@ -62,8 +68,9 @@ private:
     kbd::TriggerGrabs grabs_;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool enabled_ = false;
-    // The trigger's keys are held by another client: nothing is delivered.
-    bool refused_ = false;
+    // Why the trigger's keys are not ours: nothing is delivered meanwhile.
+    platform::TapFailure failure_;
+    std::function<void(const platform::TapFailure&)> failureHandler_;
     bool sessionActive_ = false;
     bool keyboardGrabbed_ = false;
     bool pumping_ = false;

@@ -11,7 +11,9 @@ public:
     // `prompt` is ignored: there is nobody to ask on X11.
     bool isProcessTrusted(bool prompt) override;
     std::unique_ptr<platform::EventTap> createEventTap(const platform::TriggerKeys& keys,
-                                                       platform::TapCallback callback) override;
+                                                       platform::TapCallback callback,
+                                                       platform::TapFailure& failure) override;
+    platform::TapFailure probeTrigger(const platform::TriggerKeys& keys) override;
 };
 
 } // namespace platform::x11

@@ -25,6 +25,7 @@ const std::string stoppedLine = "[Quorvex] Event tap stopped";
 const std::string failedLine =
     "[Quorvex] Failed to create event tap \u2013 accessibility permission missing or needs re-grant";
 const std::string reenabledLine = "[Quorvex] Re-enabled event tap after system disabled it";
+const std::string altTakenLine = "[Quorvex] Event tap inactive \u2013 Alt+Tab is taken by another program (Openbox)";
 
 using Lines = std::vector<std::string>;
 
@@ -217,8 +218,8 @@ TEST_F(KeyboardTap, KeysTheWindowManagerHoldsFailTheStartCleanly)
 {
     // openbox's stock configuration binds Alt+Tab.
     startDriver({"Option"});
-    ASSERT_TRUE(waitForLine(failedLine)) << driver.output();
-    EXPECT_EQ(output(), Lines{failedLine});
+    ASSERT_TRUE(waitForLine(altTakenLine)) << driver.output();
+    EXPECT_EQ(output(), (Lines{failedLine, altTakenLine})) << "the cause, naming the window manager";
     EXPECT_TRUE(driver.running()) << "a refused grab ended the process";
     EXPECT_TRUE(session.keyboardGrabbable());
 
@@ -386,9 +387,10 @@ TEST_F(KeyboardTap, ChangingTheModifierMovesTheGrabs)
     ASSERT_TRUE(waitForNotifications(2)) << driver.output();
     EXPECT_EQ(typedThrough("b"), "\tab");
 
-    // openbox holds Alt+Tab: the tap claims nothing and reports nothing.
+    // openbox holds Alt+Tab: the tap claims nothing and says why.
     driver.kill(SIGHUP);
     ASSERT_TRUE(waitForLine("modifier Option")) << driver.output();
+    EXPECT_EQ(count(altTakenLine), 1u) << driver.output();
     chord("Super_L");
     chord("Control_L");
     EXPECT_EQ(typedThrough("c"), "\tab\t\tc");
@@ -396,6 +398,7 @@ TEST_F(KeyboardTap, ChangingTheModifierMovesTheGrabs)
 
     driver.kill(SIGHUP);
     ASSERT_TRUE(waitForLine("modifier Command")) << driver.output();
+    EXPECT_EQ(count(activeLine), 2u) << "a free modifier brings the tap back without a restart";
     openGesture("Super_L", 2);
     session.keyUp("Super_L");
     ASSERT_TRUE(waitForNotifications(4)) << driver.output();

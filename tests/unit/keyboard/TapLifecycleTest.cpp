@@ -8,6 +8,8 @@ const char* const stoppedLine = "[Quorvex] Event tap stopped\n";
 const char* const notTrustedLine = "[Quorvex] Accessibility not trusted \u2013 tap may fail\n";
 const char* const failedLine =
     "[Quorvex] Failed to create event tap \u2013 accessibility permission missing or needs re-grant\n";
+const char* const noXInputLine =
+    "[Quorvex] Event tap inactive \u2013 the X server lacks XInput 2.1, which Quorvex needs to see keys\n";
 const char* const reenabledLine = "[Quorvex] Re-enabled event tap after system disabled it\n";
 
 class TapLifecycle : public KeyboardFixture {
@@ -52,10 +54,10 @@ TEST_F(TapLifecycle, StopOfANeverStartedMonitorDoesNothing)
     EXPECT_TRUE(enabledValues.empty());
 }
 
-TEST_F(TapLifecycle, StartWithoutAccessPrintsBothLinesAndCanBeRetried)
+TEST_F(TapLifecycle, StartWithoutAccessPrintsBothLinesAndTheCauseAndCanBeRetried)
 {
     keyboard.trusted = false;
-    EXPECT_EQ(output([&] { monitor->start(); }), std::string(notTrustedLine) + failedLine);
+    EXPECT_EQ(output([&] { monitor->start(); }), std::string(notTrustedLine) + failedLine + noXInputLine);
     EXPECT_FALSE(monitor->isEnabled.get());
     EXPECT_TRUE(enabledValues.empty());
 
@@ -64,10 +66,11 @@ TEST_F(TapLifecycle, StartWithoutAccessPrintsBothLinesAndCanBeRetried)
     EXPECT_TRUE(monitor->isEnabled.get());
 }
 
-TEST_F(TapLifecycle, RefusedTapWhileTrustedPrintsOnlyTheFailure)
+TEST_F(TapLifecycle, RefusedTapWhileTrustedPrintsTheFailureAndItsCause)
 {
     keyboard.refuseTaps = true;
-    EXPECT_EQ(output([&] { monitor->start(); }), failedLine);
+    EXPECT_EQ(output([&] { monitor->start(); }),
+              std::string(failedLine) + "[Quorvex] Event tap inactive \u2013 Alt+Tab is taken by another program\n");
     EXPECT_FALSE(monitor->isEnabled.get());
 }
 
