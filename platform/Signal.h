@@ -33,6 +33,8 @@ public:
     Subscription& operator=(const Subscription&) = delete;
     ~Subscription() { cancel(); }
 
+    bool active() const { return static_cast<bool>(cancel_); }
+
     void cancel()
     {
         if (auto c = std::exchange(cancel_, nullptr))
@@ -51,31 +53,44 @@ public:
     [[nodiscard]] Subscription connect(Slot slot)
     {
         const auto id = state_->nextId++;
-        state_->slots.push_back({id, std::make_shared<Slot>(std::move(slot))});
+        auto entry = std::make_shared<Entry>(Entry{std::move(slot), true});
+        state_->slots.push_back({id, entry});
         std::weak_ptr<State> weak = state_;
-        return Subscription([weak, id] {
+        std::weak_ptr<Entry> weakEntry = entry;
+        return Subscription([weak, weakEntry, id] {
+            // Marked first: an emission already under way holds its own
+            // list and must not call a slot whose owner may be gone.
+            if (auto e = weakEntry.lock())
+                e->live = false;
             if (auto state = weak.lock())
-                std::erase_if(state->slots, [id](const Entry& e) { return e.id == id; });
+                std::erase_if(state->slots, [id](const Connected& c) { return c.id == id; });
         });
     }
 
-    // Slots connected or cancelled during an emission take effect from the next one.
+    // A slot connected during an emission is first called by the next one;
+    // a slot cancelled during an emission is not called again, even by it.
     void emit(const Args&... args) const
     {
         auto slots = state_->slots;
-        for (const auto& entry : slots)
-            (*entry.slot)(args...);
+        for (const auto& connected : slots) {
+            if (connected.entry->live)
+                connected.entry->slot(args...);
+        }
     }
 
     bool empty() const { return state_->slots.empty(); }
 
 private:
     struct Entry {
+        Slot slot;
+        bool live;
+    };
+    struct Connected {
         std::uint64_t id;
-        std::shared_ptr<Slot> slot;
+        std::shared_ptr<Entry> entry;
     };
     struct State {
-        std::vector<Entry> slots;
+        std::vector<Connected> slots;
         std::uint64_t nextId = 0;
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();

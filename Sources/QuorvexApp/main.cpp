@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <unistd.h>
 
@@ -26,7 +27,8 @@ void onTerminationSignal(int)
 // keyboard tap is stopped and no grab outlives us.
 void quitOnTerminationSignals(AppDelegate& delegate)
 {
-    if (pipe(signalPipe) != 0)
+    // Close-on-exec: a program started from Quorvex must not hold our pipe.
+    if (pipe2(signalPipe, O_CLOEXEC) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &delegate);
     QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {

@@ -38,8 +38,6 @@ Item {
         objectName: "backdrop"
         anchors.fill: parent
         radius: root.cornerRadius
-        material: 13
-        blendingMode: 0
     }
 
     // Only the cards in sight, and about one card either side, exist at any

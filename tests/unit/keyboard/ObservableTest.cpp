@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Signal.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,37 @@ TEST(Observable, CancelledSubscriptionsHearNothing)
     moved.cancel();
     m.count = 3;
     EXPECT_EQ(heard, 3);
+}
+
+TEST(Signal, ASlotCancelledDuringAnEmissionIsNotCalledByIt)
+{
+    // The first slot destroys the second subscriber, as a view torn down by
+    // the change it hears would: the second must not run on a dead object.
+    struct Listener {
+        int* calls;
+        platform::Subscription subscription;
+    };
+    platform::Signal<int> signal;
+    int secondCalls = 0;
+    std::unique_ptr<Listener> second;
+    auto first = signal.connect([&](const int&) { second.reset(); });
+    second = std::make_unique<Listener>(Listener{&secondCalls, {}});
+    second->subscription = signal.connect([listener = second.get()](const int&) { ++*listener->calls; });
+
+    signal.emit(1);
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_EQ(second, nullptr);
+
+    int late = 0;
+    platform::Subscription added;
+    auto adder = signal.connect([&](const int&) {
+        if (!added.active())
+            added = signal.connect([&](const int&) { ++late; });
+    });
+    signal.emit(2);
+    EXPECT_EQ(late, 0) << "a slot connected during an emission waits for the next";
+    signal.emit(3);
+    EXPECT_EQ(late, 1);
 }
 
 TEST(WeakRef, ExpiresWithItsOwner)
