@@ -86,8 +86,16 @@ void AppState::setupKeyboardCallbacks()
 
 void AppState::checkPermissions()
 {
-    hasAccessibilityPermission = desktop_.permissions.isAccessibilityTrusted(false);
-    hasScreenCapturePermission = desktop_.permissions.preflightScreenCaptureAccess();
+    // Each cause is in place before its flag is announced, so whoever
+    // follows a flag reads the cause of the same check.
+    const bool trusted = desktop_.permissions.isAccessibilityTrusted(false);
+    keyboardAccessProblem_ = trusted ? platform::KeyboardAccessProblem::none
+                                     : desktop_.permissions.keyboardAccessProblem();
+    hasAccessibilityPermission = trusted;
+    const bool pictures = desktop_.permissions.preflightScreenCaptureAccess();
+    pictureAccessProblem_ = pictures ? platform::PictureAccessProblem::none
+                                     : desktop_.permissions.pictureAccessProblem();
+    hasScreenCapturePermission = pictures;
 }
 
 void AppState::requestPermissions()

@@ -7,6 +7,7 @@
 #include "Sources/WindowManager/WindowManager.h"
 #include "platform/Desktop.h"
 #include "platform/Observable.h"
+#include "platform/Permissions.h"
 #include "platform/WeakRef.h"
 
 #include <memory>
@@ -19,6 +20,9 @@ public:
     platform::Published<bool> isSwitcherVisible{*this, false};
     platform::Published<bool> hasAccessibilityPermission{*this, false};
     platform::Published<bool> hasScreenCapturePermission{*this, false};
+    // What the last check found missing behind each flag; none while it is true.
+    platform::KeyboardAccessProblem keyboardAccessProblem() const { return keyboardAccessProblem_; }
+    platform::PictureAccessProblem pictureAccessProblem() const { return pictureAccessProblem_; }
 
     // Persisted: every assignment writes through, also of the same value.
     bool includeOtherSpaces() const { return includeOtherSpaces_.get(); }
@@ -61,6 +65,9 @@ private:
     platform::Published<bool> includeOtherSpaces_;
     platform::Published<bool> includeOtherScreens_;
     platform::Published<ModifierKey> modifierKey_;
+    // Nothing is known missing before the first check; the flags say false.
+    platform::KeyboardAccessProblem keyboardAccessProblem_ = platform::KeyboardAccessProblem::none;
+    platform::PictureAccessProblem pictureAccessProblem_ = platform::PictureAccessProblem::none;
     // Writes every later assignment through, whoever makes it.
     std::vector<platform::Subscription> writeThrough_;
     platform::Liveness liveness_;

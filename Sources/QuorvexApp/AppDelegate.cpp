@@ -143,7 +143,7 @@ void AppDelegate::showSettings()
         settingsEngine_ = std::make_unique<QQmlEngine>();
     // A new window with a new view; the closed one is released here.
     settingsWindow_.reset();
-    settingsWindow_ = createSettingsWindow(*appState_, *settingsEngine_);
+    settingsWindow_ = createSettingsWindow(*appState_, *settingsEngine_, [] { helppage::open(); });
     if (!settingsWindow_)
         return;
     settingsWindow_->show();

@@ -3,6 +3,7 @@
 #include "Sources/QuorvexApp/AppStateBridge.h"
 
 #include "Sources/AppState/AppState.h"
+#include "Sources/QuorvexApp/ProblemText.h"
 #include "Sources/QuorvexApp/UsageText.h"
 
 #include <QVariantMap>
@@ -14,7 +15,9 @@ QString toQString(std::string_view text)
 }
 } // namespace
 
-AppStateBridge::AppStateBridge(AppState& appState, QObject* parent) : QObject(parent), appState_(appState)
+AppStateBridge::AppStateBridge(AppState& appState, std::function<void()> openHelp, AutostartEntry autostart,
+                               QObject* parent)
+    : QObject(parent), appState_(appState), openHelp_(std::move(openHelp)), autostart_(std::move(autostart))
 {
     // After the value is stored, so a binding re-reading it sees the new one;
     // every assignment is announced, also of the same value, so a control
@@ -54,19 +57,19 @@ void AppStateBridge::setModifierKey(const QString& rawValue)
         appState_.setModifierKey(*key);
 }
 
-QString AppStateBridge::modifierSymbol() const
+QString AppStateBridge::modifierName() const
 {
-    return toQString(modifierkey::symbol(appState_.modifierKey()));
+    return toQString(modifierkey::keyName(appState_.modifierKey()));
 }
 
 QString AppStateBridge::shortcutCaption() const
 {
-    return usagetext::caption(modifierSymbol());
+    return usagetext::caption(modifierName());
 }
 
 QStringList AppStateBridge::usageLines() const
 {
-    return usagetext::lines(modifierSymbol());
+    return usagetext::lines(modifierName());
 }
 
 QVariantList AppStateBridge::segments() const
@@ -75,7 +78,7 @@ QVariantList AppStateBridge::segments() const
     for (ModifierKey key : modifierkey::allCases) {
         const QString raw = toQString(modifierkey::rawValue(key));
         list.append(QVariantMap{{QStringLiteral("key"), raw},
-                                {QStringLiteral("label"), toQString(modifierkey::symbol(key)) + u' ' + raw}});
+                                {QStringLiteral("label"), toQString(modifierkey::keyName(key))}});
     }
     return list;
 }
@@ -110,14 +113,43 @@ bool AppStateBridge::hasScreenCapturePermission() const
     return appState_.hasScreenCapturePermission.get();
 }
 
+QString AppStateBridge::keyboardAccessDetail() const
+{
+    return problemtext::keyboardAccess(appState_.keyboardAccessProblem());
+}
+
+QString AppStateBridge::pictureAccessDetail() const
+{
+    return problemtext::pictureAccess(appState_.pictureAccessProblem());
+}
+
 bool AppStateBridge::isMonitoring() const
 {
     return appState_.keyboardMonitor().isEnabled.get();
 }
 
+QString AppStateBridge::statusText() const
+{
+    return isMonitoring() ? QStringLiteral("Active") : QStringLiteral("Inactive");
+}
+
+bool AppStateBridge::startsAtLogin() const
+{
+    return autostart_.isEnabled();
+}
+
+void AppStateBridge::setStartsAtLogin(bool value)
+{
+    startAtLoginError_ = autostart_.setEnabled(value);
+    // Announced either way: a switch that moved on its own goes back to the file.
+    Q_EMIT startsAtLoginChanged();
+}
+
 void AppStateBridge::requestPermissions()
 {
     appState_.requestPermissions();
+    if (openHelp_)
+        openHelp_();
 }
 
 void AppStateBridge::toggleMonitoring()

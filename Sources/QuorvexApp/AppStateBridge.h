@@ -2,6 +2,7 @@
 // settings window shows, each announced on every assignment.
 #pragma once
 
+#include "Sources/QuorvexApp/AutostartEntry.h"
 #include "platform/Signal.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <vector>
 
 class AppState;
@@ -20,7 +22,7 @@ class AppStateBridge : public QObject {
     QML_UNCREATABLE("Made by the settings window for its AppState")
 
     Q_PROPERTY(QString modifierKey READ modifierKey WRITE setModifierKey NOTIFY modifierKeyChanged)
-    Q_PROPERTY(QString modifierSymbol READ modifierSymbol NOTIFY modifierKeyChanged)
+    Q_PROPERTY(QString modifierName READ modifierName NOTIFY modifierKeyChanged)
     Q_PROPERTY(QString shortcutCaption READ shortcutCaption NOTIFY modifierKeyChanged)
     Q_PROPERTY(QStringList usageLines READ usageLines NOTIFY modifierKeyChanged)
     Q_PROPERTY(QVariantList segments READ segments CONSTANT)
@@ -32,22 +34,30 @@ class AppStateBridge : public QObject {
                    hasAccessibilityPermissionChanged)
     Q_PROPERTY(bool hasScreenCapturePermission READ hasScreenCapturePermission NOTIFY
                    hasScreenCapturePermissionChanged)
+    Q_PROPERTY(QString keyboardAccessDetail READ keyboardAccessDetail NOTIFY hasAccessibilityPermissionChanged)
+    Q_PROPERTY(QString pictureAccessDetail READ pictureAccessDetail NOTIFY hasScreenCapturePermissionChanged)
     Q_PROPERTY(bool isMonitoring READ isMonitoring NOTIFY isMonitoringChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY isMonitoringChanged)
+    Q_PROPERTY(bool startsAtLogin READ startsAtLogin WRITE setStartsAtLogin NOTIFY startsAtLoginChanged)
+    Q_PROPERTY(QString startAtLoginError READ startAtLoginError NOTIFY startsAtLoginChanged)
 
 public:
-    // `appState` must outlive the bridge.
-    explicit AppStateBridge(AppState& appState, QObject* parent = nullptr);
+    // `appState` must outlive the bridge. `openHelp` shows the page that says
+    // how to fix a missing requirement; `autostart` is the login entry.
+    AppStateBridge(AppState& appState, std::function<void()> openHelp, AutostartEntry autostart,
+                   QObject* parent = nullptr);
     ~AppStateBridge() override;
 
     // The raw value ("Option", "Control", "Command"); other text is ignored.
     QString modifierKey() const;
     void setModifierKey(const QString& rawValue);
-    QString modifierSymbol() const;
-    // "Press ⌘+Tab to switch windows", following the modifier.
+    // "Alt", "Ctrl" or "Super".
+    QString modifierName() const;
+    // "Press Super+Tab to switch windows", following the modifier.
     QString shortcutCaption() const;
     // The five "How to Use" lines as styled text, bold where the gesture's keys are.
     QStringList usageLines() const;
-    // One entry per modifier in order: {"key": raw value, "label": "⌥ Option"}.
+    // One entry per modifier in order: {"key": raw value, "label": "Alt"}.
     QVariantList segments() const;
 
     bool includeOtherSpaces() const;
@@ -57,9 +67,22 @@ public:
 
     bool hasAccessibilityPermission() const;
     bool hasScreenCapturePermission() const;
+    // What is missing behind each flag, one line; empty when granted.
+    QString keyboardAccessDetail() const;
+    QString pictureAccessDetail() const;
     // The keyboard monitor's isEnabled.
     bool isMonitoring() const;
+    // "Active", or "Inactive" with the reason when one is known.
+    QString statusText() const;
 
+    bool startsAtLogin() const;
+    // Writes or removes the entry; a failure leaves the switch as the file is
+    // and says why in startAtLoginError.
+    void setStartsAtLogin(bool value);
+    QString startAtLoginError() const { return startAtLoginError_; }
+
+    // Checks again a second later and shows how to fix what is missing:
+    // on Linux nobody can grant it from here.
     Q_INVOKABLE void requestPermissions();
     // Stops or starts by the monitor's state now, not by what the button showed.
     Q_INVOKABLE void toggleMonitoring();
@@ -71,8 +94,12 @@ Q_SIGNALS:
     void hasAccessibilityPermissionChanged();
     void hasScreenCapturePermissionChanged();
     void isMonitoringChanged();
+    void startsAtLoginChanged();
 
 private:
     AppState& appState_;
+    std::function<void()> openHelp_;
+    AutostartEntry autostart_;
+    QString startAtLoginError_;
     std::vector<platform::Subscription> subscriptions_;
 };

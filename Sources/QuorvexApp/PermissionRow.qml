@@ -1,5 +1,5 @@
-// One permission: a green check or a red cross, its name, and a "Grant"
-// button only while it is missing.
+// One requirement: a green check or a red cross, its name, and only while it
+// is missing a line saying what is missing and a button that helps fix it.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,6 +9,8 @@ RowLayout {
 
     property bool granted
     property string label
+    property string detail
+    property real detailFontSize: 8.5
     property color accentColor
     property real buttonFontSize: 8.5
 
@@ -22,17 +24,31 @@ RowLayout {
         Layout.preferredWidth: 18
         Layout.preferredHeight: 18
     }
-    Label {
-        objectName: "permissionLabel"
-        text: row.label
-        textFormat: Text.PlainText
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 2
+        Label {
+            objectName: "permissionLabel"
+            text: row.label
+            textFormat: Text.PlainText
+        }
+        Label {
+            objectName: "permissionDetail"
+            Layout.fillWidth: true
+            visible: !row.granted && text.length > 0
+            text: row.detail
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pointSize: row.detailFontSize
+            opacity: 0.6
+        }
     }
-    Item { Layout.fillWidth: true }
     Button {
         id: grantButton
-        objectName: "grantButton"
+        objectName: "fixButton"
         visible: !row.granted
-        text: "Grant"
+        // Nothing on Linux can grant these from here; the page says how.
+        text: "How to fix"
         font.pointSize: row.buttonFontSize
         onClicked: row.grant()
 
@@ -44,7 +60,7 @@ RowLayout {
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {
-            implicitWidth: 56
+            implicitWidth: 72
             implicitHeight: 22
             radius: 5
             color: grantButton.down ? Qt.darker(row.accentColor, 1.2) : row.accentColor

@@ -1,5 +1,6 @@
-// The settings window's content: shortcut, window options, permissions,
-// usage help and the keyboard monitor's status, all bound to the central state.
+// The settings window's content: shortcut, window options, start at login,
+// what Quorvex needs from the desktop, usage help and the keyboard monitor's
+// status, all bound to the central state.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -129,13 +130,13 @@ Pane {
                     // then announced and the binding takes the state's value.
                     Switch {
                         objectName: "otherSpacesToggle"
-                        text: "Include windows from other Spaces"
+                        text: "Include windows from other workspaces"
                         checked: root.appState.includeOtherSpaces
                         onToggled: root.appState.includeOtherSpaces = checked
                     }
                     Switch {
                         objectName: "otherScreensToggle"
-                        text: "Include windows from other screens"
+                        text: "Include windows from other monitors"
                         checked: root.appState.includeOtherScreens
                         onToggled: root.appState.includeOtherScreens = checked
                     }
@@ -143,32 +144,67 @@ Pane {
 
                 Divider {}
 
-                // Permissions: either Grant button asks for both.
+                // Startup: the switch shows the autostart file, not a stored flag.
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 12
 
                     Label {
-                        text: "Permissions"
+                        text: "Startup"
+                        font.pointSize: root.headlineSize
+                        font.bold: true
+                    }
+                    Switch {
+                        objectName: "startAtLoginToggle"
+                        text: "Start Quorvex at login"
+                        checked: root.appState.startsAtLogin
+                        onToggled: root.appState.startsAtLogin = checked
+                    }
+                    Label {
+                        objectName: "startAtLoginError"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: root.appState.startAtLoginError
+                        // Holds a path: never markup.
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pointSize: root.captionSize
+                        color: "#ff3b30"
+                    }
+                }
+
+                Divider {}
+
+                // What Quorvex needs from the desktop: either button helps with both.
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    Label {
+                        text: "Requirements"
                         font.pointSize: root.headlineSize
                         font.bold: true
                     }
                     PermissionRow {
-                        objectName: "accessibilityRow"
+                        objectName: "keyboardAccessRow"
                         Layout.fillWidth: true
                         granted: root.appState.hasAccessibilityPermission
-                        label: "Accessibility"
+                        label: "Keyboard access"
+                        detail: root.appState.keyboardAccessDetail
                         accentColor: root.accentColor
                         buttonFontSize: root.captionSize
+                        detailFontSize: root.captionSize
                         onGrant: root.appState.requestPermissions()
                     }
                     PermissionRow {
-                        objectName: "screenRecordingRow"
+                        objectName: "windowPicturesRow"
                         Layout.fillWidth: true
                         granted: root.appState.hasScreenCapturePermission
-                        label: "Screen Recording"
+                        label: "Window pictures"
+                        detail: root.appState.pictureAccessDetail
                         accentColor: root.accentColor
                         buttonFontSize: root.captionSize
+                        detailFontSize: root.captionSize
                         onGrant: root.appState.requestPermissions()
                     }
                 }
@@ -192,7 +228,7 @@ Pane {
                             required property string modelData
                             objectName: "usageLine" + (index + 1)
                             Layout.fillWidth: true
-                            // Built from fixed sentences and the modifier glyph only.
+                            // Built from fixed sentences and the modifier's name only.
                             text: modelData
                             textFormat: Text.StyledText
                             wrapMode: Text.WordWrap
@@ -216,10 +252,13 @@ Pane {
                     }
                     Label {
                         objectName: "statusLabel"
-                        text: root.appState.isMonitoring ? "Active" : "Inactive"
+                        Layout.fillWidth: true
+                        text: root.appState.statusText
+                        // Names another program: never markup.
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
                         opacity: root.secondaryOpacity
                     }
-                    Item { Layout.fillWidth: true }
                     Button {
                         objectName: "monitorButton"
                         text: root.appState.isMonitoring ? "Stop" : "Start"

@@ -13,7 +13,8 @@
 // a static link.
 void qml_register_types_Quorvex_Settings();
 
-std::unique_ptr<QQuickWindow> createSettingsWindow(AppState& appState, QQmlEngine& engine)
+std::unique_ptr<QQuickWindow> createSettingsWindow(AppState& appState, QQmlEngine& engine,
+                                                   std::function<void()> openHelp)
 {
     static const bool registered = (qml_register_types_Quorvex_Settings(), true);
     Q_UNUSED(registered);
@@ -23,7 +24,7 @@ std::unique_ptr<QQuickWindow> createSettingsWindow(AppState& appState, QQmlEngin
         qWarning().noquote() << component.errorString();
         return nullptr;
     }
-    auto bridge = std::make_unique<AppStateBridge>(appState);
+    auto bridge = std::make_unique<AppStateBridge>(appState, std::move(openHelp), AutostartEntry());
     std::unique_ptr<QObject> object(
         component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(bridge.get())}}));
     auto* window = qobject_cast<QQuickWindow*>(object.get());

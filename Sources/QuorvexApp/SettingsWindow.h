@@ -1,6 +1,7 @@
 // Builds the "Quorvex Settings" window around a new SettingsView for one AppState.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class AppState;
@@ -12,4 +13,7 @@ class QQuickWindow;
 // SettingsView observes `appState`, which must outlive the window. Closing
 // the window only hides it; destroying it ends the view and its bridge.
 // Returns null (with Qt's warning printed) if the QML cannot be loaded.
-std::unique_ptr<QQuickWindow> createSettingsWindow(AppState& appState, QQmlEngine& engine);
+// `openHelp` is what the permission rows' button opens besides asking
+// again; the start-at-login switch works on the user's XDG autostart folder.
+std::unique_ptr<QQuickWindow> createSettingsWindow(AppState& appState, QQmlEngine& engine,
+                                                   std::function<void()> openHelp = {});

@@ -1,20 +1,21 @@
-// The help texts: fixed sentences around the modifier glyph, bold marked with "**".
+// The help texts: fixed sentences around the modifier's name, bold marked with
+// "**". Keys held together are joined with "+", as Linux desktops write them.
 #include "Sources/QuorvexApp/UsageText.h"
 
 namespace usagetext {
 
-QString caption(const QString& symbol)
+QString caption(const QString& keyName)
 {
-    return QStringLiteral("Press ") + symbol + QStringLiteral("+Tab to switch windows");
+    return QStringLiteral("Press ") + keyName + QStringLiteral("+Tab to switch windows");
 }
 
-QStringList lines(const QString& symbol)
+QStringList lines(const QString& keyName)
 {
     const QStringList marked{
-        QStringLiteral("\u2022 Press **") + symbol + QStringLiteral(" Tab** to open window switcher"),
-        QStringLiteral("\u2022 Keep **") + symbol + QStringLiteral("** held and press **Tab** to cycle"),
-        QStringLiteral("\u2022 Press **") + symbol + QStringLiteral(" Shift Tab** to cycle backwards"),
-        QStringLiteral("\u2022 Release **") + symbol + QStringLiteral("** to switch to selected window"),
+        QStringLiteral("\u2022 Press **") + keyName + QStringLiteral("+Tab** to open window switcher"),
+        QStringLiteral("\u2022 Keep **") + keyName + QStringLiteral("** held and press **Tab** to cycle"),
+        QStringLiteral("\u2022 Press **") + keyName + QStringLiteral("+Shift+Tab** to cycle backwards"),
+        QStringLiteral("\u2022 Release **") + keyName + QStringLiteral("** to switch to selected window"),
         QStringLiteral("\u2022 Press **Esc** to cancel"),
     };
     QStringList styled;

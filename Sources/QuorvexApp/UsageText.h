@@ -1,4 +1,4 @@
-// The fixed help texts of the settings window, with the chosen modifier's glyph spliced in.
+// The fixed help texts of the settings window, with the chosen modifier's name spliced in.
 #pragma once
 
 #include <QString>
@@ -6,11 +6,11 @@
 
 namespace usagetext {
 
-// "Press ⌘+Tab to switch windows".
-QString caption(const QString& symbol);
+// "Press Super+Tab to switch windows".
+QString caption(const QString& keyName);
 // The five "How to Use" lines as Qt styled text: the parts between pairs of
 // "**" in bold, every other character escaped.
-QStringList lines(const QString& symbol);
+QStringList lines(const QString& keyName);
 // The "**" convention turned into styled text.
 QString boldMarkup(const QString& text);
 

@@ -24,9 +24,20 @@ public:
         ++screenCaptureRequests;
         return screenCaptureAllowed;
     }
+    KeyboardAccessProblem keyboardAccessProblem() override
+    {
+        return accessibilityTrusted ? KeyboardAccessProblem::none : keyboardProblem;
+    }
+    PictureAccessProblem pictureAccessProblem() override
+    {
+        return screenCaptureAllowed ? PictureAccessProblem::none : pictureProblem;
+    }
 
     bool accessibilityTrusted = true;
     bool screenCaptureAllowed = true;
+    // The causes reported while the switch above is off.
+    KeyboardAccessProblem keyboardProblem = KeyboardAccessProblem::noXInput2;
+    PictureAccessProblem pictureProblem = PictureAccessProblem::noComposite;
 
     // The prompt flag of each accessibility check, in order.
     std::vector<bool> accessibilityChecks;

@@ -16,6 +16,8 @@ public:
     bool isAccessibilityTrusted(bool prompt) override;
     bool preflightScreenCaptureAccess() override;
     bool requestScreenCaptureAccess() override;
+    platform::KeyboardAccessProblem keyboardAccessProblem() override;
+    platform::PictureAccessProblem pictureAccessProblem() override;
 
     // A Wayland session hides other programs' keys from X11 clients.
     static bool isWaylandSession();

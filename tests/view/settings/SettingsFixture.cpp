@@ -17,11 +17,29 @@ void collect(QQuickItem* item, const QString& name, bool visibleOnly, std::vecto
 }
 } // namespace
 
+void SettingsFixture::SetUp()
+{
+    ASSERT_TRUE(configHome.isValid());
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+}
+
+void SettingsFixture::TearDown()
+{
+    window.reset();
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
 void SettingsFixture::open()
 {
     appState = std::make_unique<AppState>(sim.desktop());
     engine = std::make_unique<QQmlEngine>();
-    window = createSettingsWindow(*appState, *engine);
+    reopen();
+}
+
+void SettingsFixture::reopen()
+{
+    window.reset();
+    window = createSettingsWindow(*appState, *engine, [this] { ++helpOpened; });
     ASSERT_NE(window, nullptr);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -47,6 +65,24 @@ QString SettingsFixture::text(const QString& objectName, QQuickItem* under) cons
 {
     QQuickItem* found = item(objectName, under);
     return found ? found->property("text").toString() : QString();
+}
+
+QString SettingsFixture::allTexts() const
+{
+    QStringList texts;
+    std::vector<QQuickItem*> todo{window->contentItem()};
+    while (!todo.empty()) {
+        QQuickItem* current = todo.back();
+        todo.pop_back();
+        if (!current->isVisible())
+            continue;
+        const QVariant shown = current->property("text");
+        if (shown.isValid() && !shown.toString().isEmpty())
+            texts << shown.toString();
+        for (QQuickItem* child : current->childItems())
+            todo.push_back(child);
+    }
+    return texts.join(u'\n') + u'\n' + window->title();
 }
 
 void SettingsFixture::click(QQuickItem* target)

@@ -2,8 +2,13 @@
 // state, every action reaches it, and nothing is kept in the view.
 #include "tests/view/settings/SettingsFixture.h"
 
+#include "Sources/QuorvexApp/AutostartEntry.h"
+
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QImage>
@@ -44,7 +49,7 @@ QRect sceneRect(QQuickItem* item)
 
 // --- Shortcut ---------------------------------------------------------------
 
-TEST_F(SettingsFixture, StoredCommandSelectsCommandAndShowsItsGlyphEverywhere)
+TEST_F(SettingsFixture, StoredCommandSelectsSuperAndNamesItEverywhere)
 {
     sim.settings.values["modifierKey"] = "Command";
     ASSERT_NO_FATAL_FAILURE(open());
@@ -52,19 +57,19 @@ TEST_F(SettingsFixture, StoredCommandSelectsCommandAndShowsItsGlyphEverywhere)
     EXPECT_FALSE(item("segmentOption")->property("selected").toBool());
     EXPECT_FALSE(item("segmentControl")->property("selected").toBool());
     EXPECT_TRUE(item("segmentCommand")->property("selected").toBool());
-    // Segments in the order of the cases, each glyph, blank, name.
-    EXPECT_EQ(text("segmentOption"), QString::fromUtf8("\u2325 Option"));
-    EXPECT_EQ(text("segmentControl"), QString::fromUtf8("\u2303 Control"));
-    EXPECT_EQ(text("segmentCommand"), QString::fromUtf8("\u2318 Command"));
+    // Segments in the order of the cases, each named as its keycap is.
+    EXPECT_EQ(text("segmentOption"), "Alt");
+    EXPECT_EQ(text("segmentControl"), "Ctrl");
+    EXPECT_EQ(text("segmentCommand"), "Super");
     EXPECT_LT(sceneRect(item("segmentOption")).x(), sceneRect(item("segmentControl")).x());
     EXPECT_LT(sceneRect(item("segmentControl")).x(), sceneRect(item("segmentCommand")).x());
     EXPECT_EQ(item("modifierPicker")->width(), 260);
 
-    EXPECT_EQ(text("shortcutCaption"), QString::fromUtf8("Press \u2318+Tab to switch windows"));
-    EXPECT_EQ(text("usageLine1"), QString::fromUtf8("\u2022 Press <b>\u2318 Tab</b> to open window switcher"));
-    EXPECT_EQ(text("usageLine2"), QString::fromUtf8("\u2022 Keep <b>\u2318</b> held and press <b>Tab</b> to cycle"));
-    EXPECT_EQ(text("usageLine3"), QString::fromUtf8("\u2022 Press <b>\u2318 Shift Tab</b> to cycle backwards"));
-    EXPECT_EQ(text("usageLine4"), QString::fromUtf8("\u2022 Release <b>\u2318</b> to switch to selected window"));
+    EXPECT_EQ(text("shortcutCaption"), "Press Super+Tab to switch windows");
+    EXPECT_EQ(text("usageLine1"), QString::fromUtf8("\u2022 Press <b>Super+Tab</b> to open window switcher"));
+    EXPECT_EQ(text("usageLine2"), QString::fromUtf8("\u2022 Keep <b>Super</b> held and press <b>Tab</b> to cycle"));
+    EXPECT_EQ(text("usageLine3"), QString::fromUtf8("\u2022 Press <b>Super+Shift+Tab</b> to cycle backwards"));
+    EXPECT_EQ(text("usageLine4"), QString::fromUtf8("\u2022 Release <b>Super</b> to switch to selected window"));
     EXPECT_EQ(text("usageLine5"), QString::fromUtf8("\u2022 Press <b>Esc</b> to cancel"));
     for (int line = 1; line <= 5; ++line) {
         QQuickItem* label = item(QStringLiteral("usageLine%1").arg(line));
@@ -73,33 +78,75 @@ TEST_F(SettingsFixture, StoredCommandSelectsCommandAndShowsItsGlyphEverywhere)
     }
 }
 
-TEST_F(SettingsFixture, ChoosingOptionAssignsItOnceAndEveryTextFollows)
+// Each segment clicked in turn: it is assigned once, stored under its raw
+// value, and every text that names the key follows.
+TEST_F(SettingsFixture, EveryChosenKeyIsNamedInTheCaptionAndTheUsageLines)
 {
     sim.settings.values["modifierKey"] = "Command";
     ASSERT_NO_FATAL_FAILURE(open());
     int assignments = 0;
     auto counting = appState->modifierKeyProperty().onDidSet([&](const ModifierKey&) { ++assignments; });
 
-    click(item("segmentOption"));
+    const struct {
+        const char* segment;
+        ModifierKey key;
+        const char* stored;
+        QString name;
+    } cases[] = {{"segmentOption", ModifierKey::option, "Option", "Alt"},
+                 {"segmentControl", ModifierKey::control, "Control", "Ctrl"},
+                 {"segmentCommand", ModifierKey::command, "Command", "Super"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.segment);
+        const int before = assignments;
+        click(item(c.segment));
 
-    EXPECT_EQ(assignments, 1);
-    EXPECT_EQ(appState->modifierKey(), ModifierKey::option);
-    EXPECT_EQ(writesOf(sim.settings, "modifierKey"), 1);
-    EXPECT_TRUE(item("segmentOption")->property("selected").toBool());
-    EXPECT_FALSE(item("segmentCommand")->property("selected").toBool());
-    EXPECT_EQ(text("shortcutCaption"), QString::fromUtf8("Press \u2325+Tab to switch windows"));
-    for (int line = 1; line <= 4; ++line) {
-        const QString shown = text(QStringLiteral("usageLine%1").arg(line));
-        EXPECT_TRUE(shown.contains(QString::fromUtf8("<b>\u2325"))) << shown.toStdString();
-        EXPECT_FALSE(shown.contains(QString::fromUtf8("\u2318"))) << shown.toStdString();
+        EXPECT_EQ(assignments, before + 1);
+        EXPECT_EQ(appState->modifierKey(), c.key);
+        EXPECT_EQ(sim.settings.values["modifierKey"].asString() ? *sim.settings.values["modifierKey"].asString()
+                                                                  : std::string(),
+                  c.stored);
+        EXPECT_TRUE(item(c.segment)->property("selected").toBool());
+        int selected = 0;
+        for (const auto& other : cases)
+            selected += item(other.segment)->property("selected").toBool() ? 1 : 0;
+        EXPECT_EQ(selected, 1);
+        EXPECT_EQ(text("shortcutCaption"), "Press " + c.name + "+Tab to switch windows");
+        EXPECT_EQ(text("usageLine1"), QString::fromUtf8("\u2022 Press <b>") + c.name + "+Tab</b> to open window switcher");
+        EXPECT_EQ(text("usageLine2"),
+                  QString::fromUtf8("\u2022 Keep <b>") + c.name + "</b> held and press <b>Tab</b> to cycle");
+        EXPECT_EQ(text("usageLine3"), QString::fromUtf8("\u2022 Press <b>") + c.name + "+Shift+Tab</b> to cycle backwards");
+        EXPECT_EQ(text("usageLine4"),
+                  QString::fromUtf8("\u2022 Release <b>") + c.name + "</b> to switch to selected window");
+        for (const auto& other : cases) {
+            if (other.name != c.name) {
+                EXPECT_FALSE(allTexts().contains(other.name + "+Tab")) << other.name.toStdString();
+            }
+        }
     }
 
     // The picker has no selection of its own: a change made elsewhere shows.
-    appState->setModifierKey(ModifierKey::control);
+    appState->setModifierKey(ModifierKey::option);
     settle();
-    EXPECT_TRUE(item("segmentControl")->property("selected").toBool());
-    EXPECT_FALSE(item("segmentOption")->property("selected").toBool());
-    EXPECT_EQ(text("shortcutCaption"), QString::fromUtf8("Press \u2303+Tab to switch windows"));
+    EXPECT_TRUE(item("segmentOption")->property("selected").toBool());
+    EXPECT_FALSE(item("segmentCommand")->property("selected").toBool());
+    EXPECT_EQ(text("shortcutCaption"), "Press Alt+Tab to switch windows");
+}
+
+// Whatever the state, no text on screen names another platform's keys,
+// glyphs, menus or settings.
+TEST_F(SettingsFixture, NoTextNamesAnotherPlatform)
+{
+    sim.permissions.accessibilityTrusted = false;
+    sim.permissions.screenCaptureAllowed = false;
+    for (const char* stored : {"Option", "Control", "Command"}) {
+        SCOPED_TRACE(stored);
+        sim.settings.values["modifierKey"] = stored;
+        ASSERT_NO_FATAL_FAILURE(open());
+        const QString shown = allTexts();
+        for (const char* foreign : {"\u2318", "\u2325", "\u2303", "Command", "Option", "Spaces", "Accessibility",
+                                    "Screen Recording", "System Settings", "Grant", "other screens"})
+            EXPECT_FALSE(shown.contains(QString::fromUtf8(foreign))) << foreign << " in:\n" << shown.toStdString();
+    }
 }
 
 // --- Windows ----------------------------------------------------------------
@@ -139,59 +186,70 @@ TEST_F(SettingsFixture, TogglesWriteTheirSettingAndKeepFollowingTheState)
         settle();
         EXPECT_EQ(toggle->property("checked").toBool(), before);
     }
-    EXPECT_EQ(item("otherSpacesToggle")->property("text").toString(), "Include windows from other Spaces");
-    EXPECT_EQ(item("otherScreensToggle")->property("text").toString(), "Include windows from other screens");
+    EXPECT_EQ(item("otherSpacesToggle")->property("text").toString(), "Include windows from other workspaces");
+    EXPECT_EQ(item("otherScreensToggle")->property("text").toString(), "Include windows from other monitors");
 }
 
-// --- Permissions ------------------------------------------------------------
+// --- Requirements -----------------------------------------------------------
 
 struct PermissionCase {
-    bool accessibility;
-    bool screenRecording;
+    bool keyboard;
+    bool pictures;
 };
 
 void PrintTo(const PermissionCase& c, std::ostream* os)
 {
-    *os << "accessibility " << c.accessibility << ", screen recording " << c.screenRecording;
+    *os << "keyboard access " << c.keyboard << ", window pictures " << c.pictures;
 }
 
 class PermissionRows : public SettingsFixture, public ::testing::WithParamInterface<PermissionCase> {};
 
-TEST_P(PermissionRows, ShowTheFlagsAndEveryGrantAsksOnce)
+TEST_P(PermissionRows, ShowTheFlagsWithWhatIsMissingAndEveryButtonHelpsOnce)
 {
     const PermissionCase c = GetParam();
-    sim.permissions.accessibilityTrusted = c.accessibility;
-    sim.permissions.screenCaptureAllowed = c.screenRecording;
+    sim.permissions.accessibilityTrusted = c.keyboard;
+    sim.permissions.screenCaptureAllowed = c.pictures;
+    sim.permissions.keyboardProblem = platform::KeyboardAccessProblem::waylandSession;
+    sim.permissions.pictureProblem = platform::PictureAccessProblem::noComposite;
     ASSERT_NO_FATAL_FAILURE(open());
 
     const struct {
         const char* row;
         const char* label;
         bool granted;
-    } rows[] = {{"accessibilityRow", "Accessibility", c.accessibility},
-                {"screenRecordingRow", "Screen Recording", c.screenRecording}};
+        const char* detail;
+    } rows[] = {{"keyboardAccessRow", "Keyboard access", c.keyboard,
+                 "This is a Wayland session, which hides other programs' keys. Log in to an X11 session."},
+                {"windowPicturesRow", "Window pictures", c.pictures, "The X server lacks the Composite extension."}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.row);
         QQuickItem* row = item(r.row);
         EXPECT_EQ(text("permissionLabel", row), r.label);
         EXPECT_TRUE(item("statusIcon", row)->property("source").toString().endsWith(
             r.granted ? "icons/checkmark.circle.fill.svg" : "icons/xmark.circle.fill.svg"));
-        EXPECT_EQ(visibleItems("grantButton", row).size(), r.granted ? 0u : 1u);
+        EXPECT_EQ(visibleItems("fixButton", row).size(), r.granted ? 0u : 1u);
+        EXPECT_EQ(visibleItems("permissionDetail", row).size(), r.granted ? 0u : 1u);
+        if (!r.granted) {
+            EXPECT_EQ(text("permissionDetail", row), r.detail);
+        }
     }
-    const auto grants = visibleItems("grantButton");
-    EXPECT_EQ(grants.size(), std::size_t(!c.accessibility) + std::size_t(!c.screenRecording));
+    const auto buttons = visibleItems("fixButton");
+    EXPECT_EQ(buttons.size(), std::size_t(!c.keyboard) + std::size_t(!c.pictures));
 
-    // Whichever permission is missing, its button asks for both, once.
-    for (QQuickItem* grant : grants) {
-        const auto prompts = std::count(sim.permissions.accessibilityChecks.begin(),
-                                        sim.permissions.accessibilityChecks.end(), true);
+    // Whichever requirement is missing, its button checks both again and
+    // shows the page that says how to fix them, once.
+    for (QQuickItem* button : buttons) {
+        EXPECT_EQ(button->property("text").toString(), "How to fix");
+        const auto checks = std::count(sim.permissions.accessibilityChecks.begin(),
+                                       sim.permissions.accessibilityChecks.end(), true);
         const int requests = sim.permissions.screenCaptureRequests;
-        EXPECT_EQ(text("permissionLabel", grant->parentItem()).isEmpty(), false);
-        click(grant);
+        const int help = helpOpened;
+        click(button);
         EXPECT_EQ(std::count(sim.permissions.accessibilityChecks.begin(), sim.permissions.accessibilityChecks.end(),
                              true),
-                  prompts + 1);
+                  checks + 1);
         EXPECT_EQ(sim.permissions.screenCaptureRequests, requests + 1);
+        EXPECT_EQ(helpOpened, help + 1);
     }
 }
 
@@ -199,26 +257,123 @@ INSTANTIATE_TEST_SUITE_P(Flags, PermissionRows,
                          ::testing::Values(PermissionCase{true, true}, PermissionCase{false, true},
                                            PermissionCase{true, false}, PermissionCase{false, false}),
                          [](const auto& info) {
-                             return std::string(info.param.accessibility ? "Accessibility" : "NoAccessibility")
-                                 + (info.param.screenRecording ? "ScreenRecording" : "NoScreenRecording");
+                             return std::string(info.param.keyboard ? "Keyboard" : "NoKeyboard")
+                                 + (info.param.pictures ? "Pictures" : "NoPictures");
                          });
+
+// Each cause in its own words, and a later check that finds another cause
+// shows that one.
+TEST_F(SettingsFixture, EachMissingRequirementIsNamedForWhatItIs)
+{
+    sim.permissions.accessibilityTrusted = false;
+    sim.permissions.screenCaptureAllowed = false;
+    ASSERT_NO_FATAL_FAILURE(open());
+    using K = platform::KeyboardAccessProblem;
+    using P = platform::PictureAccessProblem;
+    const struct {
+        K keyboard;
+        P pictures;
+        const char* keyboardText;
+        const char* picturesText;
+    } cases[] = {
+        {K::noDisplay, P::noDisplay, "No X11 display could be opened.", "No X11 display could be opened."},
+        {K::noXInput2, P::noComposite, "The X server lacks the XInput 2 extension.",
+         "The X server lacks the Composite extension."},
+        {K::waylandSession, P::noRender,
+         "This is a Wayland session, which hides other programs' keys. Log in to an X11 session.",
+         "The X server lacks the Render extension."},
+        {K::noXInput2, P::noCompositeOrRender, "The X server lacks the XInput 2 extension.",
+         "The X server lacks the Composite and Render extensions."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picturesText);
+        sim.permissions.keyboardProblem = c.keyboard;
+        sim.permissions.pictureProblem = c.pictures;
+        appState->checkPermissions();
+        settle();
+        EXPECT_EQ(text("permissionDetail", item("keyboardAccessRow")), c.keyboardText);
+        EXPECT_EQ(text("permissionDetail", item("windowPicturesRow")), c.picturesText);
+    }
+}
 
 TEST_F(SettingsFixture, RowsChangeOnlyWithTheRecheckAfterARequest)
 {
     sim.permissions.accessibilityTrusted = false;
     ASSERT_NO_FATAL_FAILURE(open());
-    QQuickItem* row = item("accessibilityRow");
-    click(visibleItems("grantButton", row).at(0));
+    QQuickItem* row = item("keyboardAccessRow");
+    click(visibleItems("fixButton", row).at(0));
 
-    // The user grants access in the meantime; the view does not look by itself.
+    // The user fixes it in the meantime; the view does not look by itself.
     sim.permissions.accessibilityTrusted = true;
     settle();
-    EXPECT_EQ(visibleItems("grantButton", row).size(), 1u);
+    EXPECT_EQ(visibleItems("fixButton", row).size(), 1u);
 
     sim.mainQueue.advanceAndDrain(1.0);
     settle();
-    EXPECT_TRUE(visibleItems("grantButton").empty());
+    EXPECT_TRUE(visibleItems("fixButton").empty());
+    EXPECT_TRUE(visibleItems("permissionDetail").empty());
     EXPECT_TRUE(item("statusIcon", row)->property("source").toString().endsWith("icons/checkmark.circle.fill.svg"));
+}
+
+// --- Start at login ---------------------------------------------------------
+
+TEST_F(SettingsFixture, StartAtLoginWritesAndRemovesTheAutostartEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    QQuickItem* toggle = item("startAtLoginToggle");
+    EXPECT_EQ(toggle->property("text").toString(), "Start Quorvex at login");
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    ASSERT_FALSE(QFileInfo::exists(autostartFile()));
+
+    click(toggle);
+    ASSERT_TRUE(QFileInfo::exists(autostartFile())) << "the autostart folder is made when missing";
+    QFile entry(autostartFile());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(written.startsWith("[Desktop Entry]\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("\nType=Application\n"));
+    EXPECT_TRUE(written.contains("\nExec=" + AutostartEntry::execArgument(QCoreApplication::applicationFilePath())
+                                 + "\n"));
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_TRUE(visibleItems("startAtLoginError").empty());
+
+    // A new window reads the file, not a flag of its own.
+    reopen();
+    EXPECT_TRUE(item("startAtLoginToggle")->property("checked").toBool());
+    click(item("startAtLoginToggle"));
+    EXPECT_FALSE(QFileInfo::exists(autostartFile()));
+    EXPECT_FALSE(item("startAtLoginToggle")->property("checked").toBool());
+
+    // An entry put there by hand shows as on; one that switches itself off
+    // shows as off.
+    ASSERT_TRUE(QDir().mkpath(configHome.filePath("autostart")));
+    for (const auto& [content, on] : {std::pair{"[Desktop Entry]\nExec=quorvex\n", true},
+                                     std::pair{"[Desktop Entry]\nExec=quorvex\nHidden=true\n", false},
+                                     std::pair{"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
+                                     std::pair{"[Other]\nHidden=true\n[Desktop Entry]\nExec=quorvex\n", true}}) {
+        SCOPED_TRACE(content);
+        QFile file(autostartFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        reopen();
+        EXPECT_EQ(item("startAtLoginToggle")->property("checked").toBool(), on);
+    }
+}
+
+TEST_F(SettingsFixture, StartAtLoginThatCannotBeWrittenSaysWhyAndStaysOff)
+{
+    // A file where the autostart folder belongs.
+    QFile blocker(configHome.filePath("autostart"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_NO_FATAL_FAILURE(open());
+
+    click(item("startAtLoginToggle"));
+    EXPECT_FALSE(item("startAtLoginToggle")->property("checked").toBool()) << "the switch shows the file";
+    ASSERT_EQ(visibleItems("startAtLoginError").size(), 1u);
+    EXPECT_TRUE(text("startAtLoginError").contains(configHome.filePath("autostart")))
+        << text("startAtLoginError").toStdString();
 }
 
 // --- Status -----------------------------------------------------------------
@@ -325,8 +480,8 @@ TEST_F(SettingsFixture, DrawsTintedHeaderIconAndColouredPermissionIcons)
     // A tenth of the header icon's box is the accent colour: the stencil took the tint.
     const QRect iconBox = sceneRect(item("headerIcon"));
     EXPECT_GT(pixelsNear(shot, iconBox, accent), iconBox.width() * iconBox.height() / 10);
-    EXPECT_GT(pixelsNear(shot, sceneRect(item("statusIcon", item("accessibilityRow"))), QColor("#ff3b30")), 50);
-    EXPECT_GT(pixelsNear(shot, sceneRect(item("statusIcon", item("screenRecordingRow"))), QColor("#34c759")), 50);
+    EXPECT_GT(pixelsNear(shot, sceneRect(item("statusIcon", item("keyboardAccessRow"))), QColor("#ff3b30")), 50);
+    EXPECT_GT(pixelsNear(shot, sceneRect(item("statusIcon", item("windowPicturesRow"))), QColor("#34c759")), 50);
 
     // The lower half, for looking at the status row.
     QQuickItem* body = item("body");

@@ -1,0 +1,126 @@
+// Reading, writing and removing ~/.config/autostart/quorvex.desktop.
+#include "Sources/QuorvexApp/AutostartEntry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+bool hasControlCharacter(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// A line "key=value" of the entry's main group, ignoring blanks around "=".
+bool saysOff(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return false;
+    const QString key = line.left(eq).trimmed();
+    const QString value = line.mid(eq + 1).trimmed();
+    return (key == QLatin1String("Hidden") && value == QLatin1String("true"))
+        || (key == QLatin1String("X-GNOME-Autostart-enabled") && value == QLatin1String("false"));
+}
+
+} // namespace
+
+QString AutostartEntry::defaultPath()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/autostart/quorvex.desktop");
+}
+
+AutostartEntry::AutostartEntry(QString path, QString program) : path_(std::move(path)), program_(std::move(program))
+{
+}
+
+bool AutostartEntry::isEnabled() const
+{
+    QFile file(path_);
+    if (!QFileInfo(path_).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    bool inMainGroup = false;
+    // An entry is small; a huge file is not ours and is read no further.
+    for (int lines = 0; lines < 1000 && !file.atEnd(); ++lines) {
+        const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
+        if (line.startsWith(u'['))
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+        else if (inMainGroup && saysOff(line))
+            return false;
+    }
+    return true;
+}
+
+QString AutostartEntry::setEnabled(bool enabled)
+{
+    if (!enabled) {
+        if (!QFileInfo(path_).isSymLink() && !QFileInfo::exists(path_))
+            return {};
+        QFile file(path_);
+        if (file.remove())
+            return {};
+        return QStringLiteral("Could not remove %1: %2").arg(path_, file.errorString());
+    }
+    const QString text = contents();
+    if (text.isEmpty())
+        return QStringLiteral("Quorvex's path cannot be written in an autostart entry: %1").arg(program_);
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+        return QStringLiteral("Could not make the folder %1").arg(QFileInfo(path_).absolutePath());
+    // Written aside and renamed, so a login never finds half an entry.
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        return QStringLiteral("Could not write %1: %2").arg(path_, file.errorString());
+    return {};
+}
+
+QString AutostartEntry::contents() const
+{
+    const QString program = program_.isEmpty() ? QCoreApplication::applicationFilePath() : program_;
+    const QString exec = execArgument(program);
+    if (exec.isEmpty())
+        return {};
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Quorvex\n"
+                          "Comment=Switch windows with a modifier and Tab\n"
+                          "Exec=%1\n"
+                          "Icon=quorvex\n"
+                          "Terminal=false\n"
+                          "StartupNotify=false\n")
+        .arg(exec);
+}
+
+// The desktop entry rules: an argument holding a reserved character goes in
+// double quotes, where ", `, $ and \ take a backslash; "%" is doubled; then
+// the value as a whole escapes every backslash once more.
+QString AutostartEntry::execArgument(const QString& program)
+{
+    if (program.isEmpty() || hasControlCharacter(program))
+        return {};
+    static const QString reserved = QStringLiteral(" \t\"'\\><~|&;$*?#()`");
+    bool quote = false;
+    for (QChar c : program)
+        quote = quote || reserved.contains(c);
+    QString arg;
+    for (QChar c : program) {
+        if (c == u'%')
+            arg += QStringLiteral("%%");
+        else if (quote && (c == u'"' || c == u'`' || c == u'$' || c == u'\\'))
+            arg += QStringLiteral("\\") + c;
+        else
+            arg += c;
+    }
+    if (quote)
+        arg = u'"' + arg + u'"';
+    return arg.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+}
