@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,11 +24,45 @@ QIcon statusIcon()
     return QIcon(QStringLiteral(":/quorvex/quorvex.svg"));
 }
 
-QString appLocation()
+launchalert::Cause causeOf(platform::TapFailure::Cause cause)
 {
-    const QString path = QCoreApplication::applicationFilePath();
-    const QString real = QFileInfo(path).canonicalFilePath();
-    return real.isEmpty() ? path : real;
+    using Tap = platform::TapFailure::Cause;
+    using Alert = launchalert::Cause;
+    switch (cause) {
+    case Tap::combinationTaken:
+        return Alert::combinationTaken;
+    case Tap::modifierTaken:
+        return Alert::modifierTaken;
+    case Tap::noXInput2:
+        return Alert::noXInput2;
+    case Tap::waylandSession:
+        return Alert::waylandSession;
+    case Tap::noDisplay:
+        return Alert::noDisplay;
+    case Tap::none:
+        break;
+    }
+    return Alert::unknown;
+}
+
+// Why the keys are not ours, and which other modifiers the server would
+// give us right now.
+launchalert::Situation situationOf(KeyboardMonitor& monitor)
+{
+    const platform::TapFailure failure = monitor.tapFailure.get();
+    launchalert::Situation situation;
+    situation.cause = causeOf(failure.cause);
+    situation.modifier = monitor.activeModifier();
+    situation.holder = QString::fromStdString(failure.holder);
+    const bool keysRefused = situation.cause == launchalert::Cause::combinationTaken
+        || situation.cause == launchalert::Cause::modifierTaken || situation.cause == launchalert::Cause::unknown;
+    if (!keysRefused)
+        return situation;
+    for (ModifierKey key : launchalert::offerOrder) {
+        if (key != situation.modifier && !monitor.probe(key))
+            situation.freeModifiers.push_back(key);
+    }
+    return situation;
 }
 
 } // namespace
@@ -58,14 +91,8 @@ void AppDelegate::applicationDidFinishLaunching()
     appState_->checkPermissions();
     appState_->startMonitoring();
 
-    if (!appState_->keyboardMonitor().isEnabled.get()) {
-        if (launchalert::run(appLocation())) {
-            helppage::open();
-        } else {
-            quit();
-            return;
-        }
-    }
+    if (!settleKeyboard())
+        return;
 
     auto self = liveness_.weak(this);
     auto& queue = desktop_.mainQueue;
@@ -81,6 +108,31 @@ void AppDelegate::applicationDidFinishLaunching()
                 delegate->panelController_->hidePanel();
         });
     }));
+}
+
+bool AppDelegate::settleKeyboard()
+{
+    auto& monitor = appState_->keyboardMonitor();
+    // Again after a chosen modifier that was taken in the meantime.
+    while (!monitor.isEnabled.get()) {
+        const launchalert::Choice choice = launchalert::run(situationOf(monitor));
+        switch (choice.kind) {
+        case launchalert::Choice::Kind::quit:
+            quit();
+            return false;
+        case launchalert::Choice::Kind::openSettings:
+            showSettings();
+            return true;
+        case launchalert::Choice::Kind::useModifier:
+            // Stored like a choice in Settings; a tap kept waiting for its
+            // keys takes the new ones itself, otherwise it starts afresh.
+            appState_->setModifierKey(choice.modifier);
+            if (!monitor.isEnabled.get())
+                appState_->startMonitoring();
+            break;
+        }
+    }
+    return true;
 }
 
 void AppDelegate::applicationWillTerminate()

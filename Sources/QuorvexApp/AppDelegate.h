@@ -38,6 +38,9 @@ public:
 
 private:
     void setupStatusItem();
+    // The launch alert for as long as the keys are not ours and the user
+    // picks a modifier from it; false when they chose Quit.
+    bool settleKeyboard();
 
     const platform::Desktop& desktop_;
     std::unique_ptr<QMenu> menu_;

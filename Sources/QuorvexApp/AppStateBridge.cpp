@@ -3,6 +3,7 @@
 #include "Sources/QuorvexApp/AppStateBridge.h"
 
 #include "Sources/AppState/AppState.h"
+#include "Sources/KeyboardMonitor/TapFailureText.h"
 #include "Sources/QuorvexApp/ProblemText.h"
 #include "Sources/QuorvexApp/UsageText.h"
 
@@ -42,6 +43,9 @@ AppStateBridge::AppStateBridge(AppState& appState, std::function<void()> openHel
     subscriptions_.push_back(appState_.keyboardMonitor().isEnabled.onDidSet([this](const bool&) {
         Q_EMIT isMonitoringChanged();
     }));
+    subscriptions_.push_back(appState_.keyboardMonitor().tapFailure.onDidSet([this](const platform::TapFailure&) {
+        Q_EMIT isMonitoringChanged();
+    }));
 }
 
 AppStateBridge::~AppStateBridge() = default;
@@ -53,8 +57,19 @@ QString AppStateBridge::modifierKey() const
 
 void AppStateBridge::setModifierKey(const QString& rawValue)
 {
-    if (auto key = modifierkey::fromRawValue(rawValue.toStdString()))
-        appState_.setModifierKey(*key);
+    const auto key = modifierkey::fromRawValue(rawValue.toStdString());
+    if (!key)
+        return;
+    appState_.setModifierKey(*key);
+    // Not running because its keys were refused: the user picked another
+    // key to get a working switcher, so it is tried at once. A tap the user
+    // stopped stays stopped.
+    const auto& monitor = appState_.keyboardMonitor();
+    const auto cause = monitor.tapFailure.get().cause;
+    const bool keysRefused = cause == platform::TapFailure::Cause::combinationTaken
+        || cause == platform::TapFailure::Cause::modifierTaken;
+    if (!monitor.isEnabled.get() && keysRefused)
+        appState_.startMonitoring();
 }
 
 QString AppStateBridge::modifierName() const
@@ -130,7 +145,13 @@ bool AppStateBridge::isMonitoring() const
 
 QString AppStateBridge::statusText() const
 {
-    return isMonitoring() ? QStringLiteral("Active") : QStringLiteral("Inactive");
+    if (isMonitoring())
+        return QStringLiteral("Active");
+    const auto& monitor = appState_.keyboardMonitor();
+    const std::string why = tapfailure::describe(monitor.tapFailure.get(), monitor.activeModifier());
+    if (why.empty())
+        return QStringLiteral("Inactive");
+    return QStringLiteral("Inactive: ") + QString::fromStdString(why);
 }
 
 bool AppStateBridge::startsAtLogin() const

@@ -4,42 +4,145 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVariant>
 
 namespace launchalert {
 
-QString informativeText(const QString& appLocation)
+namespace {
+
+const char* const modifierProperty = "quorvexModifier";
+
+QString keyName(ModifierKey key)
 {
-    return QStringLiteral("Quorvex needs Accessibility permission to work.\n\n"
-                          "1. Open System Settings \u2192 Privacy & Security \u2192 Accessibility\n"
-                          "2. Remove Quorvex from the list (if present)\n"
-                          "3. Click + and add Quorvex again\n"
-                          "4. Make sure the toggle is ON\n"
-                          "5. Quit and restart Quorvex\n\n"
-                          "App location: ")
-        + appLocation;
+    const std::string_view name = modifierkey::keyName(key);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-std::unique_ptr<QMessageBox> make(const QString& appLocation)
+QString combination(ModifierKey key)
+{
+    return keyName(key) + QStringLiteral("+Tab");
+}
+
+QString likelyHolder(const Situation& s)
+{
+    return s.holder.isEmpty() ? QStringLiteral("most likely your window manager")
+                              : QStringLiteral("most likely your window manager, ") + s.holder;
+}
+
+// "Ctrl+Tab", "Super+Tab and Ctrl+Tab".
+QString listOf(const std::vector<ModifierKey>& keys)
+{
+    QStringList names;
+    for (ModifierKey key : keys)
+        names << combination(key);
+    if (names.size() < 2)
+        return names.join(QString());
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString whatToDo(const Situation& s)
+{
+    const QString taken = combination(s.modifier);
+    if (s.freeModifiers.empty())
+        return QStringLiteral("No other modifier is free right now either. Free one in your window manager's "
+                              "keyboard settings, then press Start in Quorvex's settings.");
+    const QString offer = s.freeModifiers.size() == 1
+        ? listOf(s.freeModifiers) + QStringLiteral(" is free right now: \"Use ") + listOf(s.freeModifiers)
+            + QStringLiteral("\" switches with it instead.")
+        : listOf(s.freeModifiers) + QStringLiteral(" are free right now: choose one below to switch with it instead.");
+    return offer + QStringLiteral(" Or free ") + taken
+        + QStringLiteral(" in your window manager's keyboard settings, then press Start in Quorvex's settings.");
+}
+
+} // namespace
+
+QString messageText(const Situation& s)
+{
+    switch (s.cause) {
+    case Cause::combinationTaken:
+        return combination(s.modifier) + QStringLiteral(" is already in use");
+    case Cause::modifierTaken:
+        return QStringLiteral("The ") + keyName(s.modifier) + QStringLiteral(" key is already in use");
+    case Cause::noXInput2:
+        return QStringLiteral("Quorvex cannot see the keyboard");
+    case Cause::waylandSession:
+        return QStringLiteral("Quorvex cannot work in a Wayland session");
+    case Cause::noDisplay:
+        return QStringLiteral("Quorvex cannot reach the X server");
+    case Cause::unknown:
+        break;
+    }
+    return QStringLiteral("Quorvex could not take ") + combination(s.modifier);
+}
+
+QString informativeText(const Situation& s)
+{
+    switch (s.cause) {
+    case Cause::combinationTaken:
+        return combination(s.modifier) + QStringLiteral(" is already used by another program, ") + likelyHolder(s)
+            + QStringLiteral(".\n\n") + whatToDo(s);
+    case Cause::modifierTaken:
+        return QStringLiteral("The ") + keyName(s.modifier) + QStringLiteral(" key is held by another program, ")
+            + likelyHolder(s) + QStringLiteral(", so ") + combination(s.modifier)
+            + QStringLiteral(" never reaches Quorvex.\n\n") + whatToDo(s);
+    case Cause::noXInput2:
+        return QStringLiteral("The X server lacks the XInput 2 extension, which Quorvex needs to see the keys "
+                              "of other programs. Every current X server has it: start Quorvex on a standard "
+                              "X server.");
+    case Cause::waylandSession:
+        return QStringLiteral("This is a Wayland session, which hides other programs' keys from Quorvex. "
+                              "Log out and choose an X11 (Xorg) session on the login screen.");
+    case Cause::noDisplay:
+        return QStringLiteral("No X11 display could be opened: DISPLAY is unset or no X server answers there.");
+    case Cause::unknown:
+        break;
+    }
+    return QStringLiteral("The X server refused ") + combination(s.modifier) + QStringLiteral(".\n\n")
+        + whatToDo(s);
+}
+
+std::unique_ptr<QMessageBox> make(const Situation& s)
 {
     auto box = std::make_unique<QMessageBox>();
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Quorvex"));
-    // The path comes from the file system; it must never be read as markup.
+    // The holder's name comes from another program: never markup.
     box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("Accessibility Permission Required"));
-    box->setInformativeText(informativeText(appLocation));
+    box->setText(messageText(s));
+    box->setInformativeText(informativeText(s));
+    QPushButton* first = nullptr;
+    for (ModifierKey key : s.freeModifiers) {
+        auto* use = box->addButton(QStringLiteral("Use ") + combination(key), QMessageBox::ActionRole);
+        use->setProperty(modifierProperty, static_cast<int>(key));
+        if (!first)
+            first = use;
+    }
     auto* open = box->addButton(QStringLiteral("Open Settings"), QMessageBox::AcceptRole);
     auto* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
-    box->setDefaultButton(open);
+    box->setDefaultButton(first ? first : open);
     box->setEscapeButton(quit);
     return box;
 }
 
-bool run(const QString& appLocation)
+Choice choiceOf(const QMessageBox& box)
 {
-    auto box = make(appLocation);
+    QAbstractButton* clicked = box.clickedButton();
+    if (!clicked)
+        return {};
+    const QVariant modifier = clicked->property(modifierProperty);
+    if (modifier.isValid())
+        return {Choice::Kind::useModifier, static_cast<ModifierKey>(modifier.toInt())};
+    if (box.buttonRole(clicked) == QMessageBox::AcceptRole)
+        return {Choice::Kind::openSettings};
+    return {};
+}
+
+Choice run(const Situation& situation)
+{
+    auto box = make(situation);
     box->exec();
-    return box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
+    return choiceOf(*box);
 }
 
 } // namespace launchalert

@@ -1,28 +1,26 @@
-// Permission checks from the display's extensions and the session type.
+// Permission checks from the display's extensions and the server's kind.
 #include "platform/x11/services/X11Permissions.h"
 
 #include "platform/x11/connection/X11Connection.h"
-
-#include <cstdlib>
-#include <cstring>
+#include "platform/x11/keyboard/KeyboardAccess.h"
 
 namespace platform::x11 {
-
-bool X11Permissions::isWaylandSession()
-{
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (type && std::strcmp(type, "wayland") == 0) || (wayland && *wayland);
-}
 
 platform::KeyboardAccessProblem X11Permissions::keyboardAccessProblem()
 {
     using Problem = platform::KeyboardAccessProblem;
     if (!conn_.ok())
         return Problem::noDisplay;
-    if (!conn_.extensions().xinput2)
+    // The keyboard tap's own rule, so the settings window never disagrees
+    // with the tap about an X server started from a Wayland desktop.
+    switch (kbd::keyboardAccess(conn_.get())) {
+    case platform::TapFailure::Cause::noXInput2:
         return Problem::noXInput2;
-    return isWaylandSession() ? Problem::waylandSession : Problem::none;
+    case platform::TapFailure::Cause::waylandSession:
+        return Problem::waylandSession;
+    default:
+        return Problem::none;
+    }
 }
 
 platform::PictureAccessProblem X11Permissions::pictureAccessProblem()

@@ -1,6 +1,7 @@
-// What Quorvex may do on this display: see keys and raise windows (an X11
-// display with XInput2, outside a Wayland session), and take window pictures
-// (Composite and Render). Linux asks nobody; requesting only checks again.
+// What Quorvex may do on this display: see keys and raise windows (the
+// keyboard tap's rule: XInput 2.1 or later, not Xwayland), and take window
+// pictures (Composite and Render). Linux asks nobody; requesting only checks
+// again.
 #pragma once
 
 #include "platform/Permissions.h"
@@ -18,9 +19,6 @@ public:
     bool requestScreenCaptureAccess() override;
     platform::KeyboardAccessProblem keyboardAccessProblem() override;
     platform::PictureAccessProblem pictureAccessProblem() override;
-
-    // A Wayland session hides other programs' keys from X11 clients.
-    static bool isWaylandSession();
 
 private:
     X11Connection& conn_;

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
+#include <xcb/xtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -254,37 +255,128 @@ TEST_F(App, ControlChosenInSettingsIsTheGestureAfterARestart)
     }
 }
 
-// Another client holds Super+Tab, so the tap cannot be made at launch.
-class TakenKeys : public App, public ::testing::WithParamInterface<bool> {
+// Another client holds Super+Tab (openbox itself holds Alt+Tab), so the tap
+// cannot be made at launch and the alert says so.
+class TakenKeys : public App {
 protected:
-    void grabSuperTab()
+    void grab(std::uint16_t modifier)
     {
         const xcb_keycode_t tab = session.keycode("Tab");
         for (int locks : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
-            xcb_grab_key(session.connection(), 1, session.root(), static_cast<uint16_t>(XCB_MOD_MASK_4 | locks), tab,
+            xcb_grab_key(session.connection(), 1, session.root(), static_cast<uint16_t>(modifier | locks), tab,
                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         session.sync();
     }
+
+    // The alert, the only client titled "Quorvex".
+    xcb_window_t waitForAlert()
+    {
+        std::optional<xcb_window_t> alert;
+        EXPECT_TRUE(e2e::XSession::waitFor([&] { return (alert = session.findClient("Quorvex", "Quorvex")).has_value(); }, 10s))
+            << "no alert window\n"
+            << quorvex.output();
+        return alert.value_or(0);
+    }
+
+    void shoot(const std::string& name)
+    {
+        std::this_thread::sleep_for(500ms); // let it draw
+        EXPECT_TRUE(session.screenshot(std::string(QUORVEX_SHOT_DIR) + "/" + name));
+    }
+
+    // Turns the mouse wheel down over (x, y).
+    void scrollDown(int x, int y, int notches)
+    {
+        xcb_test_fake_input(session.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, session.root(),
+                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+        for (int i = 0; i < notches; ++i) {
+            xcb_test_fake_input(session.connection(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(session.connection(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+        session.sync();
+    }
+
+    std::string storedSettings()
+    {
+        std::ifstream in(session.home() + "/.config/Quorvex/Quorvex.conf");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 };
 
-TEST_P(TakenKeys, LaunchAlertQuitsOrKeepsRunning)
+// The free modifier is the alert's default button: one Return and the
+// switcher works with it, stored for the next launch.
+TEST_F(TakenKeys, OneReturnOnTheAlertMakesTheFreeKeyTheWorkingGesture)
+{
+    openWindows();
+    grab(XCB_MOD_MASK_4);
+    launch();
+    const xcb_window_t alert = waitForAlert();
+    ASSERT_NE(alert, 0u);
+    EXPECT_EQ(quorvex.output().find(activeLine), std::string::npos);
+    EXPECT_NE(quorvex.output().find("[Quorvex] Event tap inactive \u2013 Super+Tab is taken by another program (Openbox)"),
+              std::string::npos)
+        << quorvex.output();
+    shoot("launch-alert-super-taken.png");
+
+    session.activate(alert);
+    session.tap("Return");
+    ASSERT_TRUE(printed(activeLine)) << quorvex.output();
+    EXPECT_TRUE(e2e::XSession::waitFor([&] { return !session.findClient("Quorvex", "Quorvex").has_value(); }, 5s));
+    EXPECT_TRUE(e2e::XSession::waitFor(
+        [&] { return storedSettings().find("modifierKey=Control") != std::string::npos; }, 5s))
+        << storedSettings();
+
+    session.activate(strip(0));
+    const xcb_window_t before = session.activeWindow();
+    session.keyDown("Control_L");
+    session.tap("Tab");
+    std::this_thread::sleep_for(100ms);
+    session.keyUp("Control_L");
+    EXPECT_TRUE(e2e::XSession::waitFor([&] { return session.activeWindow() == strip(1); }, 5s))
+        << "active " << session.activeWindow() << " before " << before << "\n" << quorvex.output();
+    EXPECT_TRUE(session.keyboardGrabbable());
+    EXPECT_TRUE(quorvex.running());
+}
+
+// With every modifier taken the alert offers none: Return is Open Settings,
+// which opens the settings window and keeps Quorvex running; Escape is Quit.
+class NothingFree : public TakenKeys, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NothingFree, ReturnOpensTheSettingsWindowAndEscapeQuits)
 {
     const bool openSettings = GetParam();
-    grabSuperTab();
+    grab(XCB_MOD_MASK_4);
+    grab(XCB_MOD_MASK_CONTROL);
     launch();
-    ASSERT_TRUE(e2e::XSession::waitFor([&] { return session.findClient("Quorvex").has_value(); }, 10s))
-        << "no alert window\n"
-        << quorvex.output();
-    const auto alert = *session.findClient("Quorvex");
+    const xcb_window_t alert = waitForAlert();
+    ASSERT_NE(alert, 0u);
+    if (openSettings)
+        shoot("launch-alert-nothing-free.png");
     session.activate(alert);
-    EXPECT_EQ(quorvex.output().find(activeLine), std::string::npos);
 
-    // Return presses the default button, "Open Settings"; Escape is "Quit".
     session.tap(openSettings ? "Return" : "Escape");
     if (openSettings) {
-        EXPECT_TRUE(e2e::XSession::waitFor([&] { return !session.findClient("Quorvex").has_value(); }, 5s));
-        std::this_thread::sleep_for(500ms);
+        std::optional<xcb_window_t> settings;
+        EXPECT_TRUE(e2e::XSession::waitFor(
+            [&] { return (settings = session.findClient("Quorvex", "Quorvex Settings")).has_value(); }, 10s))
+            << quorvex.output();
+        EXPECT_FALSE(session.findClient("Quorvex", "Quorvex").has_value());
+        shoot("settings-window-super-taken.png");
+        if (settings) {
+            // The status line is at the bottom of the scrolling body.
+            auto* origin = xcb_translate_coordinates_reply(
+                session.connection(),
+                xcb_translate_coordinates(session.connection(), *settings, session.root(), 0, 0), nullptr);
+            if (origin) {
+                scrollDown(origin->dst_x + 210, origin->dst_y + 400, 20);
+                free(origin);
+            }
+            shoot("settings-window-super-taken-status.png");
+        }
         EXPECT_TRUE(quorvex.running()) << "Open Settings keeps Quorvex running";
+        EXPECT_EQ(quorvex.output().find(activeLine), std::string::npos);
     } else {
         const auto status = quorvex.wait(10s);
         ASSERT_TRUE(status.has_value()) << "Quit must end the program";
@@ -292,7 +384,7 @@ TEST_P(TakenKeys, LaunchAlertQuitsOrKeepsRunning)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Alert, TakenKeys, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Alert, NothingFree, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "OpenSettings" : "Quit"; });
 
 } // namespace

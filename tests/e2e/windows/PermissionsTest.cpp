@@ -8,12 +8,16 @@ namespace {
 
 using Permissions = WindowsFixture;
 
-TEST_F(Permissions, TrustedOnAnX11DisplayButNotInAWaylandSession)
+// Judged by the X server, as the keyboard tap judges it: an X server started
+// from a Wayland desktop inherits its variables and still sees every key.
+TEST_F(Permissions, TrustedOnAnX11DisplayWhateverTheEnvironmentSays)
 {
     auto& permissions = services().permissions();
     EXPECT_TRUE(permissions.preflightScreenCaptureAccess());
     EXPECT_TRUE(permissions.requestScreenCaptureAccess());
     EXPECT_TRUE(permissions.isAccessibilityTrusted(false));
+    EXPECT_EQ(permissions.keyboardAccessProblem(), platform::KeyboardAccessProblem::none);
+    EXPECT_EQ(permissions.pictureAccessProblem(), platform::PictureAccessProblem::none);
 
     struct Case {
         const char* variable;
@@ -24,7 +28,7 @@ TEST_F(Permissions, TrustedOnAnX11DisplayButNotInAWaylandSession)
         const char* old = std::getenv(c.variable);
         const std::string saved = old ? old : "";
         setenv(c.variable, c.value, 1);
-        EXPECT_FALSE(permissions.isAccessibilityTrusted(true));
+        EXPECT_TRUE(permissions.isAccessibilityTrusted(true));
         if (old)
             setenv(c.variable, saved.c_str(), 1);
         else
@@ -43,6 +47,8 @@ TEST(NoDisplay, EveryServiceAnswersNothing)
     EXPECT_FALSE(services.windowServer().mainScreen());
     EXPECT_FALSE(services.permissions().isAccessibilityTrusted(false));
     EXPECT_FALSE(services.permissions().preflightScreenCaptureAccess());
+    EXPECT_EQ(services.permissions().keyboardAccessProblem(), platform::KeyboardAccessProblem::noDisplay);
+    EXPECT_EQ(services.permissions().pictureAccessProblem(), platform::PictureAccessProblem::noDisplay);
     platform::Value out;
     auto app = services.accessibility().createApplication(static_cast<std::int32_t>(getpid()));
     EXPECT_NE(services.accessibility().copyAttributeValue(app, "AXWindows", out), platform::axerror::success);

@@ -425,6 +425,68 @@ INSTANTIATE_TEST_SUITE_P(Monitor, StatusRow,
                                            StatusCase{"StoppedTitledStop", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The status line names what keeps the tap from running; a free modifier
+// chosen in the picker brings it back without Start.
+TEST_F(SettingsFixture, InactiveStatusSaysWhyAndAFreeKeyChosenMakesItActive)
+{
+    using Cause = platform::TapFailure::Cause;
+    const std::uint64_t superMask = modifierkey::flagMask(ModifierKey::command);
+    const struct {
+        const char* name;
+        platform::TapFailure failure;
+        bool refusedAtCreation; // the cause comes from making the tap, not from its keys
+        const char* shown;
+    } cases[] = {
+        {"combination", {Cause::combinationTaken, "xfwm4"}, false,
+         "Inactive: Super+Tab is taken by another program (xfwm4)"},
+        {"modifier", {Cause::modifierTaken, "IceWM"}, false,
+         "Inactive: the Super key is held by another program (IceWM), so Super+Tab never reaches Quorvex"},
+        {"wayland", {Cause::waylandSession, ""}, true,
+         "Inactive: this is a Wayland session, where Quorvex cannot see other programs' keys"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.keyboard.taken.clear();
+        sim.keyboard.createFailure = {};
+        if (c.refusedAtCreation)
+            sim.keyboard.createFailure = c.failure;
+        else
+            sim.keyboard.taken[superMask] = c.failure;
+        sim.settings.values["modifierKey"] = "Command";
+        ASSERT_NO_FATAL_FAILURE(open());
+        appState->startMonitoring();
+        settle();
+        ASSERT_FALSE(appState->keyboardMonitor().isEnabled.get());
+        EXPECT_EQ(text("statusLabel"), c.shown);
+        EXPECT_EQ(text("monitorButton"), "Start");
+        EXPECT_EQ(item("statusLabel")->property("textFormat").toInt(), 0 /* Text.PlainText */);
+    }
+
+    // Super+Tab taken: Ctrl chosen in the picker is active at once.
+    sim.keyboard.createFailure = {};
+    sim.keyboard.taken = {{superMask, {Cause::combinationTaken, "xfwm4"}}};
+    ASSERT_NO_FATAL_FAILURE(open());
+    appState->startMonitoring();
+    settle();
+    click(item("segmentControl"));
+    EXPECT_TRUE(appState->keyboardMonitor().isEnabled.get());
+    EXPECT_EQ(text("statusLabel"), "Active");
+
+    // Taken as well: the line names the key now chosen, never the old one.
+    sim.keyboard.taken[modifierkey::flagMask(ModifierKey::option)] = {Cause::combinationTaken, "xfwm4"};
+    click(item("segmentOption"));
+    EXPECT_FALSE(appState->keyboardMonitor().isEnabled.get());
+    EXPECT_EQ(text("statusLabel"), "Inactive: Alt+Tab is taken by another program (xfwm4)");
+
+    // Stopped by the user: choosing a key does not start it behind their back.
+    click(item("segmentControl"));
+    ASSERT_TRUE(appState->keyboardMonitor().isEnabled.get());
+    click(item("monitorButton"));
+    click(item("segmentCommand"));
+    EXPECT_FALSE(appState->keyboardMonitor().isEnabled.get());
+    EXPECT_EQ(text("statusLabel"), "Inactive");
+}
+
 // --- Window -----------------------------------------------------------------
 
 TEST_F(SettingsFixture, WindowIsAFixedFloatingTitledWindow)

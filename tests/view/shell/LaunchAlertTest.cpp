@@ -1,4 +1,5 @@
-// The launch alert's exact texts and buttons, and the shipped help page.
+// The launch alert: the real cause in each case, the free modifiers offered
+// as buttons, and what each button stands for; and the shipped help page.
 #include "Sources/QuorvexApp/HelpPage.h"
 #include "Sources/QuorvexApp/LaunchAlert.h"
 
@@ -10,31 +11,139 @@
 
 #include <gtest/gtest.h>
 
-TEST(LaunchAlert, TextsButtonsAndStyle)
-{
-    const QString location = QStringLiteral("/opt/<b>odd</b> path/quorvex");
-    auto box = launchalert::make(location);
-    EXPECT_EQ(box->text(), QStringLiteral("Accessibility Permission Required"));
-    EXPECT_EQ(box->informativeText(),
-              QString::fromUtf8("Quorvex needs Accessibility permission to work.\n\n"
-                                "1. Open System Settings \u2192 Privacy & Security \u2192 Accessibility\n"
-                                "2. Remove Quorvex from the list (if present)\n"
-                                "3. Click + and add Quorvex again\n"
-                                "4. Make sure the toggle is ON\n"
-                                "5. Quit and restart Quorvex\n\n"
-                                "App location: /opt/<b>odd</b> path/quorvex"));
-    EXPECT_EQ(box->icon(), QMessageBox::Warning);
-    EXPECT_EQ(box->textFormat(), Qt::PlainText) << "a path is never markup";
+using launchalert::Cause;
+using launchalert::Choice;
+using launchalert::Situation;
 
-    const auto buttons = box->buttons();
-    ASSERT_EQ(buttons.size(), 2);
+namespace {
+
+QStringList buttonTexts(const QMessageBox& box)
+{
     QStringList texts;
-    for (auto* b : buttons)
-        texts << b->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Open Settings")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Quit")));
-    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Open Settings"));
-    EXPECT_EQ(box->escapeButton()->text(), QStringLiteral("Quit"));
+    for (QAbstractButton* button : box.buttons())
+        texts << button->text();
+    return texts;
+}
+
+QAbstractButton* buttonNamed(const QMessageBox& box, const QString& text)
+{
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LaunchAlert, EachCauseIsSaidAsItIs)
+{
+    const struct {
+        const char* name;
+        Situation situation;
+        const char* message;
+        const char* informative;
+    } cases[] = {
+        {"taken by a named window manager, one free",
+         {Cause::combinationTaken, ModifierKey::command, "xfwm4", {ModifierKey::control}},
+         "Super+Tab is already in use",
+         "Super+Tab is already used by another program, most likely your window manager, xfwm4.\n\n"
+         "Ctrl+Tab is free right now: \"Use Ctrl+Tab\" switches with it instead. Or free Super+Tab in your window manager's "
+         "keyboard settings, then press Start in Quorvex's settings."},
+        {"taken by an unnamed one, two free",
+         {Cause::combinationTaken, ModifierKey::option, "", {ModifierKey::command, ModifierKey::control}},
+         "Alt+Tab is already in use",
+         "Alt+Tab is already used by another program, most likely your window manager.\n\n"
+         "Super+Tab and Ctrl+Tab are free right now: choose one below to switch with it instead. Or free Alt+Tab in your window "
+         "manager's keyboard settings, then press Start in Quorvex's settings."},
+        {"taken, nothing free",
+         {Cause::combinationTaken, ModifierKey::control, "Openbox", {}},
+         "Ctrl+Tab is already in use",
+         "Ctrl+Tab is already used by another program, most likely your window manager, Openbox.\n\n"
+         "No other modifier is free right now either. Free one in your window manager's keyboard settings, then "
+         "press Start in Quorvex's settings."},
+        {"the modifier itself held",
+         {Cause::modifierTaken, ModifierKey::command, "IceWM", {ModifierKey::control}},
+         "The Super key is already in use",
+         "The Super key is held by another program, most likely your window manager, IceWM, so Super+Tab never "
+         "reaches Quorvex.\n\n"
+         "Ctrl+Tab is free right now: \"Use Ctrl+Tab\" switches with it instead. Or free Super+Tab in your window manager's "
+         "keyboard settings, then press Start in Quorvex's settings."},
+        {"no XInput 2",
+         {Cause::noXInput2, ModifierKey::command, "", {}},
+         "Quorvex cannot see the keyboard",
+         "The X server lacks the XInput 2 extension, which Quorvex needs to see the keys of other programs. Every "
+         "current X server has it: start Quorvex on a standard X server."},
+        {"Wayland",
+         {Cause::waylandSession, ModifierKey::command, "", {}},
+         "Quorvex cannot work in a Wayland session",
+         "This is a Wayland session, which hides other programs' keys from Quorvex. Log out and choose an X11 "
+         "(Xorg) session on the login screen."},
+        {"no display",
+         {Cause::noDisplay, ModifierKey::command, "", {}},
+         "Quorvex cannot reach the X server",
+         "No X11 display could be opened: DISPLAY is unset or no X server answers there."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto box = launchalert::make(c.situation);
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(box->informativeText(), QString::fromUtf8(c.informative));
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->windowTitle(), "Quorvex");
+        for (const char* foreign : {"Accessibility", "System Settings", "Privacy", "\u2318", "Command", "Option"})
+            EXPECT_FALSE((box->text() + box->informativeText()).contains(QString::fromUtf8(foreign))) << foreign;
+    }
+}
+
+TEST(LaunchAlert, FreeModifiersAreButtonsAndEveryButtonSaysWhatItChose)
+{
+    const Situation situation{Cause::combinationTaken, ModifierKey::command, "xfwm4",
+                              {ModifierKey::option, ModifierKey::control}};
+    auto box = launchalert::make(situation);
+    const QStringList expected{"Use Alt+Tab", "Use Ctrl+Tab", "Open Settings", "Quit"};
+    QStringList shown = buttonTexts(*box);
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), QSet<QString>(expected.begin(), expected.end()));
+    EXPECT_EQ(shown.size(), expected.size());
+    EXPECT_EQ(box->defaultButton()->text(), "Use Alt+Tab") << "one Return from a working switcher";
+    EXPECT_EQ(box->escapeButton()->text(), "Quit");
+
+    const struct {
+        const char* button;
+        Choice::Kind kind;
+        ModifierKey modifier;
+    } clicks[] = {{"Use Alt+Tab", Choice::Kind::useModifier, ModifierKey::option},
+                  {"Use Ctrl+Tab", Choice::Kind::useModifier, ModifierKey::control},
+                  {"Open Settings", Choice::Kind::openSettings, ModifierKey::command},
+                  {"Quit", Choice::Kind::quit, ModifierKey::command}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.button);
+        auto fresh = launchalert::make(situation);
+        QAbstractButton* button = buttonNamed(*fresh, c.button);
+        ASSERT_NE(button, nullptr);
+        button->click();
+        const Choice choice = launchalert::choiceOf(*fresh);
+        EXPECT_EQ(choice.kind, c.kind);
+        if (c.kind == Choice::Kind::useModifier) {
+            EXPECT_EQ(choice.modifier, c.modifier);
+        }
+    }
+    // Closed without a button: the same as Quit.
+    EXPECT_EQ(launchalert::choiceOf(*launchalert::make(situation)).kind, Choice::Kind::quit);
+}
+
+TEST(LaunchAlert, NothingFreeLeavesOpenSettingsAsTheDefault)
+{
+    auto box = launchalert::make({Cause::waylandSession, ModifierKey::command, "", {}});
+    EXPECT_EQ(buttonTexts(*box).size(), 2);
+    EXPECT_EQ(box->defaultButton()->text(), "Open Settings");
+}
+
+TEST(LaunchAlert, AWindowManagerNameIsNeverMarkup)
+{
+    auto box = launchalert::make({Cause::combinationTaken, ModifierKey::command, "<b>wm</b>", {}});
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(box->informativeText().contains("<b>wm</b>"));
 }
 
 TEST(HelpPage, ShippedAndExplainsBothConditions)
@@ -44,8 +153,10 @@ TEST(HelpPage, ShippedAndExplainsBothConditions)
     QFile page(path);
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(page.readAll());
-    for (const char* needle : {"X11", "XInput2", "Wayland", "Composite", "Render"})
+    for (const char* needle : {"X11", "XInput2", "Wayland", "Composite", "Render", "xfwm4", "fluxbox"})
         EXPECT_TRUE(html.contains(QLatin1String(needle))) << needle;
+    for (const char* foreign : {"Accessibility", "Screen Recording", "usually free"})
+        EXPECT_FALSE(html.contains(QLatin1String(foreign))) << foreign;
 }
 
 int main(int argc, char** argv)
