@@ -174,7 +174,7 @@ void AppDelegate::setupStatusItem()
 void AppDelegate::showAbout()
 {
     auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Quorvex"),
-                                QStringLiteral("Quorvex\nVersion 1.0.0\n\n"
+                                QStringLiteral("Quorvex\nVersion " QUORVEX_VERSION "\n\n"
                                                "Hold the modifier and press Tab to switch windows."));
     box->setTextFormat(Qt::PlainText);
     box->setIconPixmap(statusIcon().pixmap(64, 64));

@@ -51,7 +51,7 @@ Pane {
                 }
                 Label {
                     objectName: "versionLabel"
-                    text: "Version 1.0.0"
+                    text: "Version " + Qt.application.version
                     font.pointSize: root.captionSize
                     opacity: root.secondaryOpacity
                 }

@@ -1,6 +1,7 @@
 // Quorvex's entry point: one instance per user and display, the real
 // desktop's services, and the application delegate on Qt's event loop.
 #include "Sources/QuorvexApp/AppDelegate.h"
+#include "Sources/QuorvexApp/CommandLine.h"
 #include "Sources/QuorvexApp/SingleInstance.h"
 #include "platform/x11/desktop/X11Desktop.h"
 
@@ -47,17 +48,23 @@ void quitOnTerminationSignals(AppDelegate& delegate)
 
 int main(int argc, char** argv)
 {
+    // Answered before Qt opens the display, so --help works anywhere and a
+    // mistyped option never starts a switcher.
+    const commandline::Request request = commandline::parse(argc, argv);
+    if (request.action != commandline::Action::Run)
+        return commandline::answer(request);
+
     // A fresh panel reaches the screen about three times sooner with the
     // software scene graph than with llvmpipe's OpenGL; the user may override.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     QApplication::setOrganizationName(QStringLiteral("Quorvex"));
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
-    const bool wantsSettings = app.arguments().contains(QStringLiteral("--settings"));
+    const bool wantsSettings = request.settings;
     SingleInstance instance;
     if (!instance.listen()) {
         if (wantsSettings && SingleInstance::forward(QStringLiteral("settings")))

@@ -507,7 +507,7 @@ TEST_F(SettingsFixture, WindowIsAFixedFloatingTitledWindow)
 
     EXPECT_EQ(text("titleLabel"), "Quorvex");
     EXPECT_TRUE(item("titleLabel")->property("font").value<QFont>().bold());
-    EXPECT_EQ(text("versionLabel"), "Version 1.0.0");
+    EXPECT_EQ(text("versionLabel"), "Version 9.8.7");
 }
 
 TEST_F(SettingsFixture, HeaderStaysWhileTheBodyScrollsWithAVisibleBar)

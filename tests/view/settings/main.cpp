@@ -14,6 +14,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
 
     QGuiApplication app(argc, argv);
+    // As the program sets it; the header shows whatever it is.
+    QGuiApplication::setApplicationVersion(QStringLiteral("9.8.7"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
