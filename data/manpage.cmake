@@ -2,18 +2,29 @@
 # table. Run with cmake -P and -DTEMPLATE= -DTABLE= -DOUTPUT= -DPROJECT_VERSION=.
 
 file(STRINGS "${TABLE}" lines ENCODING UTF-8)
+# The first three columns make a table; the last, the advice, a tagged
+# paragraph per window manager below it. \& keeps a cell that starts with a
+# dot or quote from reading as a request.
 set(rows "")
+set(advice "")
+set(header TRUE)
 foreach(line IN LISTS lines)
   if(line MATCHES "^#" OR line STREQUAL "")
     continue()
   endif()
-  # Each cell is a text block, so long advice wraps; \& keeps a cell that
-  # starts with a dot or quote from reading as a request.
   string(REPLACE "\\" "\\e" line "${line}")
-  string(REPLACE "\t" "\nT}\tT{\n\\&" row "${line}")
-  string(APPEND rows "T{\n\\&${row}\nT}\n")
+  string(REPLACE "\t" ";" cells "${line}")
+  list(POP_BACK cells todo)
+  list(GET cells 0 manager)
+  list(JOIN cells "\t\\&" row)
+  string(APPEND rows "\\&${row}\n")
+  if(NOT header)
+    string(APPEND advice ".TP\n.B \\&${manager}\n\\&${todo}\n")
+  endif()
+  set(header FALSE)
 endforeach()
 string(REGEX REPLACE "\n$" "" WINDOW_MANAGER_TABLE "${rows}")
+string(REGEX REPLACE "\n$" "" WINDOW_MANAGER_ADVICE "${advice}")
 
 configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)
 # -n leaves the name and time out, so the same page gives the same bytes.
