@@ -17,6 +17,9 @@ constexpr std::uint32_t flagsChanged = 12;
 // Sent instead of an event when the system has switched the tap off.
 constexpr std::uint32_t tapDisabledByTimeout = 0xFFFFFFFE;
 constexpr std::uint32_t tapDisabledByUserInput = 0xFFFFFFFF;
+// Sent when the tap could not hold the keyboard for a session that has just
+// opened (another client took it first): the session must end at once.
+constexpr std::uint32_t sessionCancelled = 0xFFFFFFFD;
 
 constexpr std::int64_t keyTab = 48;
 constexpr std::int64_t keyEscape = 53;
@@ -85,8 +88,8 @@ public:
 
     // Which modifier triggers the gesture; set before enabling and on change.
     virtual void setTrigger(const TriggerKeys& keys) = 0;
-    // Whether a gesture is in progress: while it is, every key must reach the
-    // tap so the modifier release and Escape are seen.
+    // Follows the recognizer's session: while one is active every key must
+    // reach the tap so the modifier release and Escape are seen.
     virtual void setSessionActive(bool active) = 0;
 
     // Why the tap delivers nothing although enabled; none while it works.

@@ -114,9 +114,8 @@ void KeyboardMonitor::tapFailed(const platform::TapFailure& failure)
     }
     // The tap has let go of every key: a session in progress is over, and
     // whoever shows it must hear so.
-    const bool wasActive = switcherActive_;
-    modifierHeld_ = false;
-    switcherActive_ = false;
+    const bool wasActive = switcherActive();
+    setSession(SessionState::idle);
     if (wasActive)
         post(&KeyboardMonitor::onEscape);
     if (isEnabled.get())
@@ -136,8 +135,7 @@ void KeyboardMonitor::stop()
     }
     discardTap();
     isEnabled = false;
-    modifierHeld_ = false;
-    switcherActive_ = false;
+    setSession(SessionState::idle);
     platform::logLine("[Quorvex] Event tap stopped");
 }
 
@@ -147,11 +145,18 @@ TapResult KeyboardMonitor::tapCallback(std::uint32_t type, const platform::KeyEv
         reenableTap();
         return TapResult::pass;
     }
-    const bool wasActive = switcherActive_;
-    const TapResult result = handleEvent(type, e);
-    if (eventTap_ && switcherActive_ != wasActive)
-        eventTap_->setSessionActive(switcherActive_);
-    return result;
+    return handleEvent(type, e);
+}
+
+void KeyboardMonitor::setSession(SessionState state)
+{
+    if (session.get() == state)
+        return;
+    const bool wasActive = switcherActive();
+    session = state;
+    // The grab follows the session; the tap may be gone (stop()).
+    if (eventTap_ && switcherActive() != wasActive)
+        eventTap_->setSessionActive(switcherActive());
 }
 
 void KeyboardMonitor::reenableTap()
@@ -181,49 +186,56 @@ void KeyboardMonitor::post(Callback KeyboardMonitor::*callback)
 
 TapResult KeyboardMonitor::handleEvent(std::uint32_t type, const platform::KeyEvent& e)
 {
-    const std::uint64_t mask = modifierkey::flagMask(activeModifier_);
-    const bool held = (e.flags & mask) == mask;
-
-    if (type == event::keyDown) {
-        if (e.keyCode == event::keyTab) {
-            if (!held)
-                return TapResult::pass;
-            const bool shift = (e.flags & event::flagShift) != 0;
-            if (switcherActive_) {
-                post(shift ? &KeyboardMonitor::onShiftTabWhileModifier : &KeyboardMonitor::onTabWhileModifier);
-            } else {
-                switcherActive_ = true;
-                modifierHeld_ = true;
-                post(shift ? &KeyboardMonitor::onModifierShiftTab : &KeyboardMonitor::onModifierTab);
-            }
-            return TapResult::consume;
-        }
-        if (e.keyCode == event::keyEscape) {
-            if (!switcherActive_)
-                return TapResult::pass;
-            switcherActive_ = false;
-            modifierHeld_ = false;
-            post(&KeyboardMonitor::onEscape);
-            return TapResult::consume;
-        }
-        return TapResult::pass;
-    }
-
-    if (type == event::flagsChanged) {
-        if (e.keyCode != modifierkey::leftKeyCode(activeModifier_)
-            && e.keyCode != modifierkey::rightKeyCode(activeModifier_))
+    if (type == event::sessionCancelled) {
+        if (!switcherActive())
             return TapResult::pass;
-        if (held) {
-            modifierHeld_ = true;
-        } else if (modifierHeld_) {
-            modifierHeld_ = false;
-            const bool wasActive = switcherActive_;
-            switcherActive_ = false;
-            if (wasActive)
-                post(&KeyboardMonitor::onModifierRelease);
-        }
+        setSession(SessionState::idle);
+        post(&KeyboardMonitor::onEscape);
         return TapResult::pass;
     }
+    if (type == event::flagsChanged)
+        return handleModifier(e);
+    if (type != event::keyDown)
+        return TapResult::pass;
+    if (e.keyCode == event::keyTab)
+        return handleTab(e);
+    if (e.keyCode != event::keyEscape || !switcherActive())
+        return TapResult::pass;
+    setSession(SessionState::idle);
+    post(&KeyboardMonitor::onEscape);
+    return TapResult::consume;
+}
 
+TapResult KeyboardMonitor::handleTab(const platform::KeyEvent& e)
+{
+    const std::uint64_t mask = modifierkey::flagMask(gestureModifier());
+    if ((e.flags & mask) != mask)
+        return TapResult::pass;
+    const bool shift = (e.flags & event::flagShift) != 0;
+    if (switcherActive()) {
+        post(shift ? &KeyboardMonitor::onShiftTabWhileModifier : &KeyboardMonitor::onTabWhileModifier);
+        return TapResult::consume;
+    }
+    sessionModifier_ = activeModifier_;
+    setSession(SessionState::active);
+    post(shift ? &KeyboardMonitor::onModifierShiftTab : &KeyboardMonitor::onModifierTab);
+    return TapResult::consume;
+}
+
+TapResult KeyboardMonitor::handleModifier(const platform::KeyEvent& e)
+{
+    const ModifierKey key = gestureModifier();
+    if (e.keyCode != modifierkey::leftKeyCode(key) && e.keyCode != modifierkey::rightKeyCode(key))
+        return TapResult::pass;
+    const std::uint64_t mask = modifierkey::flagMask(key);
+    if ((e.flags & mask) == mask) {
+        if (session.get() == SessionState::idle)
+            setSession(SessionState::armed);
+        return TapResult::pass;
+    }
+    const bool wasActive = switcherActive();
+    setSession(SessionState::idle);
+    if (wasActive)
+        post(&KeyboardMonitor::onModifierRelease);
     return TapResult::pass;
 }

@@ -11,6 +11,20 @@
 #include <functional>
 #include <memory>
 
+// Where the switching gesture stands; the one record of it. The tap's
+// keyboard grab follows it (held exactly while active) and so does the panel
+// (on screen only while active).
+//
+// The invariant it keeps: a key either belongs to a session or reaches the
+// application, never both; a session ends on the release of the modifier that
+// opened it or on Escape, whatever arrived in between; after the last key is
+// up the keyboard is free and no panel is on screen.
+enum class SessionState {
+    idle,   // the modifier is up, or the last session ended by Escape
+    armed,  // the modifier is down, no session
+    active, // a session: its keys belong to Quorvex
+};
+
 class KeyboardMonitor : public platform::ObservableObject {
 public:
     using Callback = std::function<void()>;
@@ -24,6 +38,8 @@ public:
     // Why the tap is not running after a start() or a change of modifier;
     // none while it runs and after stop().
     platform::Published<platform::TapFailure> tapFailure{*this, {}};
+    // Assigned only when it changes, in the event handling that changed it.
+    platform::Published<SessionState> session{*this, SessionState::idle};
 
     // Each runs in its own main-queue turn after the event that caused it.
     Callback onModifierTab;
@@ -34,7 +50,8 @@ public:
     Callback onEscape;
 
     ModifierKey activeModifier() const { return activeModifier_; }
-    // Judges the next event with the new key; resets nothing.
+    // Judges the next gesture with the new key. A session already open keeps
+    // the modifier that opened it, so its release still ends it.
     void setActiveModifier(ModifierKey key);
 
     void start();
@@ -44,13 +61,17 @@ public:
     // trigger counts as free.
     platform::TapFailure probe(ModifierKey key);
 
-    // Idle: neither. Armed: modifierHeld only. Active: both.
-    bool modifierHeld() const { return modifierHeld_; }
-    bool switcherActive() const { return switcherActive_; }
+    bool modifierHeld() const { return session.get() != SessionState::idle; }
+    bool switcherActive() const { return session.get() == SessionState::active; }
 
 private:
     platform::TapResult tapCallback(std::uint32_t type, const platform::KeyEvent& event);
     platform::TapResult handleEvent(std::uint32_t type, const platform::KeyEvent& event);
+    platform::TapResult handleTab(const platform::KeyEvent& event);
+    platform::TapResult handleModifier(const platform::KeyEvent& event);
+    void setSession(SessionState state);
+    // The modifier the current gesture is judged by.
+    ModifierKey gestureModifier() const { return switcherActive() ? sessionModifier_ : activeModifier_; }
     void reenableTap();
     void tapFailed(const platform::TapFailure& failure);
     void reportFailure(const platform::TapFailure& failure);
@@ -64,7 +85,6 @@ private:
     std::unique_ptr<platform::EventTap> eventTap_;
     std::unique_ptr<platform::TapSource> runLoopSource_;
     ModifierKey activeModifier_ = ModifierKey::option;
-    bool modifierHeld_ = false;
-    bool switcherActive_ = false;
+    ModifierKey sessionModifier_ = ModifierKey::option;
     platform::Liveness liveness_;
 };

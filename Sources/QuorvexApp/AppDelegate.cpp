@@ -94,20 +94,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (!settleKeyboard())
         return;
 
-    auto self = liveness_.weak(this);
-    auto& queue = desktop_.mainQueue;
-    cancellables_.push_back(appState_->isSwitcherVisible.subscribe([self, &queue](const bool& visible) {
-        // Always a later turn: never inside the assignment that produced it.
-        queue.async([self, visible] {
-            auto* delegate = self.lock();
-            if (!delegate)
-                return;
-            if (visible)
-                delegate->panelController_->showPanel(*delegate->appState_);
-            else
-                delegate->panelController_->hidePanel();
-        });
-    }));
+    panelLink_ = std::make_unique<PanelLink>(desktop_.mainQueue, *appState_, panelController_);
 }
 
 bool AppDelegate::settleKeyboard()

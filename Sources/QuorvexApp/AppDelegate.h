@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Sources/AppState/AppState.h"
+#include "Sources/AppState/PanelLink.h"
 #include "platform/Desktop.h"
 #include "platform/PanelWindowHints.h"
 #include "platform/Signal.h"
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<AppState> appState_;
     std::shared_ptr<SwitcherPanelController> panelController_;
     std::vector<platform::Subscription> cancellables_;
+    std::unique_ptr<PanelLink> panelLink_;
     std::unique_ptr<QQmlEngine> settingsEngine_;
     std::unique_ptr<QQuickWindow> settingsWindow_;
     bool terminated_ = false;

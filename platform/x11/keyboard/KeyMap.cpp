@@ -144,4 +144,14 @@ std::uint16_t KeyMap::xMaskFor(std::uint64_t flags)
     return mask;
 }
 
+std::uint64_t KeyMap::flagsFor(std::uint16_t xState)
+{
+    std::uint64_t flags = 0;
+    for (const auto& row : flagRows) {
+        if (xState & row.xMask)
+            flags |= row.flag;
+    }
+    return flags;
+}
+
 } // namespace platform::x11::kbd

@@ -45,6 +45,8 @@ public:
     // The recognizer's modifier flags as X modifier bits. Shift,
     // Control, Alt (Mod1) and Super (Mod4) are the only ones with a flag.
     static std::uint16_t xMaskFor(std::uint64_t flags);
+    // The other way: the flags an X modifier state (a key event's) carries.
+    static std::uint64_t flagsFor(std::uint16_t xState);
 
     bool operator==(const KeyMap&) const = default;
 

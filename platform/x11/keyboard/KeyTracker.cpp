@@ -33,15 +33,30 @@ bool KeyTracker::isEcho(xcb_keycode_t keycode, bool press, xcb_timestamp_t time,
 }
 
 std::optional<KeyTracker::Output> KeyTracker::feed(const KeyMap& map, xcb_keycode_t keycode, bool press,
-                                                   xcb_timestamp_t time, Path path)
+                                                   xcb_timestamp_t time, Path path, std::uint16_t grabbedState)
 {
-    if (isEcho(keycode, press, time, path))
-        return std::nullopt;
-    recent_.push_back({keycode, press, time, path});
-    if (recent_.size() > recentLimit)
-        recent_.pop_front();
+    const bool echo = isEcho(keycode, press, time, path);
+    if (!echo) {
+        recent_.push_back({keycode, press, time, path});
+        if (recent_.size() > recentLimit)
+            recent_.pop_front();
+    }
 
     const KeyMap::Key& key = map.key(keycode);
+    if (!key.modifier) {
+        if (!echo)
+            down_.set(keycode, press);
+        if (path == Path::raw)
+            return std::nullopt;
+        Output out;
+        out.type = press ? platform::event::keyDown : platform::event::keyUp;
+        out.event.keyCode = key.code;
+        out.event.flags = KeyMap::flagsFor(grabbedState);
+        return out;
+    }
+
+    if (echo)
+        return std::nullopt;
     const bool wasDown = down_.test(keycode);
     if (!press && !wasDown)
         return std::nullopt;
@@ -52,10 +67,19 @@ std::optional<KeyTracker::Output> KeyTracker::feed(const KeyMap& map, xcb_keycod
     Output out;
     out.event.keyCode = key.code;
     out.event.flags = flags(map);
-    if (key.modifier)
-        out.type = platform::event::flagsChanged;
-    else
-        out.type = press ? platform::event::keyDown : platform::event::keyUp;
+    out.type = platform::event::flagsChanged;
+    return out;
+}
+
+std::optional<KeyTracker::Output> KeyTracker::forceUp(const KeyMap& map, xcb_keycode_t keycode)
+{
+    if (!down_.test(keycode))
+        return std::nullopt;
+    down_.reset(keycode);
+    Output out;
+    out.type = map.key(keycode).modifier ? platform::event::flagsChanged : platform::event::keyUp;
+    out.event.keyCode = map.key(keycode).code;
+    out.event.flags = flags(map);
     return out;
 }
 

@@ -26,10 +26,18 @@ public:
     // Starts from the server's 32-byte key bitmap (QueryKeymap).
     void seed(const std::uint8_t* keys);
 
-    // The event for the recognizer, or none when this X event changes
-    // nothing: the other path's copy of an event already seen, a release of
-    // a key that is up, or a second press of a held modifier.
-    std::optional<Output> feed(const KeyMap& map, xcb_keycode_t keycode, bool press, xcb_timestamp_t time, Path path);
+    // The event for the recognizer, or none. Modifier keys give one flags
+    // change per physical change, by whichever path comes first; none for a
+    // release of a key that is up or a second press of a held modifier.
+    // Every other key is given only as one of our grabs took it, with the
+    // modifier state that event carries (`grabbedState`): a raw copy went to
+    // whoever had the keyboard, so it is not ours to judge.
+    std::optional<Output> feed(const KeyMap& map, xcb_keycode_t keycode, bool press, xcb_timestamp_t time, Path path,
+                               std::uint16_t grabbedState = 0);
+    // Marks a key up that the server says is up although its release has not
+    // reached us yet; the flags change for it, none when it was up already.
+    std::optional<Output> forceUp(const KeyMap& map, xcb_keycode_t keycode);
+    bool isDown(xcb_keycode_t keycode) const { return down_.test(keycode); }
 
     // The recognizer's flags for the keys held now.
     std::uint64_t flags(const KeyMap& map) const;

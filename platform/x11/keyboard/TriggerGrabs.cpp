@@ -3,6 +3,8 @@
 
 #include "platform/x11/connection/Xcb.h"
 
+#include <algorithm>
+
 namespace platform::x11::kbd {
 
 namespace {
@@ -22,30 +24,35 @@ std::vector<std::uint16_t> lockStates(const KeyMap& map)
 } // namespace
 
 platform::TapFailure::Cause TriggerGrabs::take(xcb_connection_t* c, xcb_window_t root, const KeyMap& map,
-                                               const platform::TriggerKeys& keys)
+                                               const platform::TriggerKeys& keys, bool checkModifierKey)
 {
     using Cause = platform::TapFailure::Cause;
-    release(c, root);
     const std::uint16_t modifierMask = KeyMap::xMaskFor(keys.flagMask);
-    if (modifierMask == 0)
+    if (modifierMask == 0) {
+        release(c, root);
         return Cause::combinationTaken;
+    }
     const auto locks = lockStates(map);
 
     // A program that grabs the modifier key itself (IceWM's menu on Super)
     // gets the whole keyboard from the moment it goes down, Tab included,
     // whatever we grab: pressing the key alone is what we try to take.
-    std::vector<Grab> probe;
-    for (std::int64_t code : {keys.leftKeyCode, keys.rightKeyCode}) {
-        for (xcb_keycode_t key : map.keycodesFor(code)) {
-            for (std::uint16_t lock : locks)
-                probe.push_back({key, lock});
+    if (checkModifierKey) {
+        std::vector<Grab> probe;
+        for (std::int64_t code : {keys.leftKeyCode, keys.rightKeyCode}) {
+            for (xcb_keycode_t key : map.keycodesFor(code)) {
+                for (std::uint16_t lock : locks)
+                    probe.push_back({key, lock});
+            }
+        }
+        TriggerGrabs tried;
+        const bool free = tried.grabAll(c, root, probe);
+        tried.release(c, root);
+        if (!free) {
+            release(c, root);
+            return Cause::modifierTaken;
         }
     }
-    if (!grabAll(c, root, probe)) {
-        release(c, root);
-        return Cause::modifierTaken;
-    }
-    release(c, root);
 
     std::vector<Grab> wanted;
     for (xcb_keycode_t tab : map.keycodesFor(platform::event::keyTab)) {
@@ -54,10 +61,25 @@ platform::TapFailure::Cause TriggerGrabs::take(xcb_connection_t* c, xcb_window_t
                 wanted.push_back({tab, static_cast<std::uint16_t>(modifierMask | shift | lock)});
         }
     }
-    if (!grabAll(c, root, wanted)) {
+    std::vector<Grab> missing;
+    std::vector<Grab> stale;
+    for (const Grab& g : wanted) {
+        if (std::find(held_.begin(), held_.end(), g) == held_.end())
+            missing.push_back(g);
+    }
+    for (const Grab& g : held_) {
+        if (std::find(wanted.begin(), wanted.end(), g) == wanted.end())
+            stale.push_back(g);
+    }
+    if (!grabAll(c, root, missing)) {
         release(c, root);
         return Cause::combinationTaken;
     }
+    for (const Grab& g : stale) {
+        xcb_ungrab_key(c, g.keycode, root, g.modifiers);
+        held_.erase(std::find(held_.begin(), held_.end(), g));
+    }
+    xcb_flush(c);
     return Cause::none;
 }
 

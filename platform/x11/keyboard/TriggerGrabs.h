@@ -20,8 +20,12 @@ public:
     // answers modifierTaken when another client holds the modifier key
     // itself, combinationTaken when it holds any of the combinations (or the
     // trigger has no modifier bit: that would claim every plain Tab).
+    // Grabs already held that are still wanted are kept, so that moving to
+    // a new keymap never leaves a moment without them. `checkModifierKey`
+    // tries the modifier key alone first; a keymap change skips that, as a
+    // key pressed during the try would be ours for as long as it is held.
     platform::TapFailure::Cause take(xcb_connection_t* connection, xcb_window_t root, const KeyMap& map,
-                                     const platform::TriggerKeys& keys);
+                                     const platform::TriggerKeys& keys, bool checkModifierKey = true);
     // Lets go of whatever is held; no round trip.
     void release(xcb_connection_t* connection, xcb_window_t root);
 
@@ -29,6 +33,7 @@ private:
     struct Grab {
         xcb_keycode_t keycode;
         std::uint16_t modifiers;
+        bool operator==(const Grab&) const = default;
     };
     bool grabAll(xcb_connection_t* connection, xcb_window_t root, const std::vector<Grab>& grabs);
 

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <optional>
 
 namespace platform::x11 {
@@ -208,12 +209,10 @@ void X11EventTap::setTrigger(const platform::TriggerKeys& keys)
 void X11EventTap::setSessionActive(bool active)
 {
     sessionActive_ = active;
-    if (!enabled_ || failure_)
-        return;
-    if (active)
-        takeKeyboard();
-    else
+    if (!active)
         releaseKeyboard();
+    else if (enabled_ && !failure_)
+        takeKeyboard();
     schedulePump();
 }
 
@@ -235,11 +234,11 @@ void X11EventTap::setFailureHandler(std::function<void(const platform::TapFailur
     failureHandler_ = std::move(handler);
 }
 
-void X11EventTap::claimTrigger()
+void X11EventTap::claimTrigger(bool checkModifierKey)
 {
     using Cause = platform::TapFailure::Cause;
     xcb_connection_t* c = connection_.get();
-    const Cause cause = grabs_.take(c, root_, keyMap_, trigger_);
+    const Cause cause = grabs_.take(c, root_, keyMap_, trigger_, checkModifierKey);
     platform::TapFailure now;
     if (cause != Cause::none)
         now = {cause, kbd::windowManagerName(c, root_)};
@@ -255,13 +254,64 @@ void X11EventTap::takeKeyboard()
     if (keyboardGrabbed_)
         return;
     // A passive grab only holds the keyboard while Tab is down; once Tab is
-    // up the rest of the gesture would reach the focused application. If
-    // another client holds the keyboard (an open menu) the session goes on
-    // with raw events and its keys reach that client as usual.
+    // up the rest of the gesture would reach the focused application. The
+    // key map is asked in the same round trip: a quick hand may have let go
+    // of the modifier before the grab took effect.
     xcb_connection_t* c = connection_.get();
-    Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
-    keyboardGrabbed_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    auto grabCookie = xcb_grab_keyboard(c, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    auto keysCookie = xcb_query_keymap(c);
+    Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(c, grabCookie, nullptr));
+    Reply<xcb_query_keymap_reply_t> keys(xcb_query_keymap_reply(c, keysCookie, nullptr));
+    keyboardGrabbed_ = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    if (!keyboardGrabbed_) {
+        // Another client took the keyboard first (an open menu): the keys
+        // of this session would reach it too, so there is no session.
+        deliverLater(platform::event::sessionCancelled, platform::KeyEvent{});
+        return;
+    }
+    if (!keys)
+        return;
+    // The server's key map is ahead of the events still queued for us: it
+    // is compared once every event sent before it has been handled.
+    KeymapCheck check;
+    check.sequence = keysCookie.sequence;
+    std::copy(std::begin(keys->keys), std::end(keys->keys), check.keys.begin());
+    keymapCheck_ = check;
+    schedulePump();
+}
+
+void X11EventTap::checkModifierStillDown()
+{
+    const KeymapCheck check = *keymapCheck_;
+    keymapCheck_.reset();
+    if (!keyboardGrabbed_)
+        return;
+    const auto trigger = triggerKeycodes();
+    const auto down = [&](xcb_keycode_t k) { return (check.keys[k / 8] & (1u << (k % 8))) != 0; };
+    if (std::any_of(trigger.begin(), trigger.end(), down))
+        return;
+    // Up on the server, yet no release reached us: it is not coming. The
+    // session ends as the release would have ended it.
+    for (xcb_keycode_t k : trigger) {
+        if (const auto out = tracker_.forceUp(keyMap_, k))
+            pending_.push_back(*out);
+    }
+}
+
+std::vector<xcb_keycode_t> X11EventTap::triggerKeycodes() const
+{
+    auto keys = keyMap_.keycodesFor(trigger_.leftKeyCode);
+    for (xcb_keycode_t k : keyMap_.keycodesFor(trigger_.rightKeyCode))
+        keys.push_back(k);
+    return keys;
+}
+
+void X11EventTap::deliverLater(std::uint32_t type, const platform::KeyEvent& event)
+{
+    // Never from inside a delivery: the recognizer is still judging the
+    // event that led here.
+    pending_.push_back({type, event});
+    schedulePump();
 }
 
 void X11EventTap::releaseKeyboard()
@@ -300,7 +350,25 @@ void X11EventTap::pump()
     const auto self = liveness_.weak(this);
     pumping_ = true;
     while (attached_ > 0) {
-        Reply<xcb_generic_event_t> event(xcb_poll_for_event(c));
+        if (!pending_.empty()) {
+            const kbd::KeyTracker::Output out = pending_.front();
+            pending_.pop_front();
+            if (delivering())
+                callback_(out.type, out.event);
+            if (!self.lock())
+                return;
+            continue;
+        }
+        Reply<xcb_generic_event_t> event(stashedEvent_ ? stashedEvent_.release() : xcb_poll_for_event(c));
+        // Every event the server sent before answering the key map query
+        // carries a lower sequence number; with none left, compare.
+        if (keymapCheck_ && (!event || event->full_sequence >= keymapCheck_->sequence)) {
+            checkModifierStillDown();
+            if (!pending_.empty()) {
+                stashedEvent_ = std::move(event);
+                continue;
+            }
+        }
         if (!event)
             break;
         handle(event.get());
@@ -320,7 +388,7 @@ void X11EventTap::handle(const xcb_generic_event_t* event)
     case XCB_KEY_RELEASE: {
         const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
         handleKey(key->detail, (event->response_type & 0x7f) == XCB_KEY_PRESS, key->time,
-                  kbd::KeyTracker::Path::grabbed);
+                  kbd::KeyTracker::Path::grabbed, key->state);
         break;
     }
     case XCB_MAPPING_NOTIFY: {
@@ -349,11 +417,12 @@ void X11EventTap::handle(const xcb_generic_event_t* event)
     }
 }
 
-void X11EventTap::handleKey(xcb_keycode_t keycode, bool press, xcb_timestamp_t time, kbd::KeyTracker::Path path)
+void X11EventTap::handleKey(xcb_keycode_t keycode, bool press, xcb_timestamp_t time, kbd::KeyTracker::Path path,
+                            std::uint16_t grabbedState)
 {
     // The key set follows every event, delivered or not, so the flags are
     // right whenever delivery resumes.
-    const auto out = tracker_.feed(keyMap_, keycode, press, time, path);
+    const auto out = tracker_.feed(keyMap_, keycode, press, time, path, grabbedState);
     if (!out || !delivering())
         return;
     // The answer cannot change this event's fate any more: the grabs decided
@@ -371,12 +440,16 @@ void X11EventTap::handleMappingChange()
     if (fresh == keyMap_)
         return;
     keyMap_ = std::move(fresh);
-    // Keycodes may have moved: the grabs are on the wrong keys. Switch off
-    // and let the monitor switch on again, which grabs the keys anew.
+    // Keycodes may have moved: the grabs are on the wrong keys. They are
+    // made again in place; delivery goes on, so a release queued behind the
+    // change still ends the session, whose keyboard grab does not depend
+    // on keycodes. When the new keys are held by another client the tap
+    // says so and lets go.
     if (!enabled_)
         return;
-    setEnabled(false);
-    callback_(platform::event::tapDisabledByTimeout, platform::KeyEvent{});
+    claimTrigger(false);
+    if (failure_)
+        releaseKeyboard();
 }
 
 } // namespace platform::x11

@@ -10,7 +10,10 @@
 #include "platform/x11/keyboard/TriggerGrabs.h"
 #include "platform/x11/connection/Xcb.h"
 
+#include <array>
+#include <deque>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -43,7 +46,7 @@ private:
 
     bool delivering() const { return enabled_ && !failure_ && attached_ > 0; }
     // Grabs the trigger's keys, or records and reports why it cannot.
-    void claimTrigger();
+    void claimTrigger(bool checkModifierKey = true);
     void takeKeyboard();
     void releaseKeyboard();
     void releaseEverything();
@@ -55,7 +58,14 @@ private:
     // queue, where the socket notifier cannot see them.
     void schedulePump();
     void handle(const xcb_generic_event_t* event);
-    void handleKey(xcb_keycode_t keycode, bool press, xcb_timestamp_t time, kbd::KeyTracker::Path path);
+    void handleKey(xcb_keycode_t keycode, bool press, xcb_timestamp_t time, kbd::KeyTracker::Path path,
+                   std::uint16_t grabbedState = 0);
+    // Events the tap learned of outside an X event (a modifier released
+    // before the keyboard was ours, a session that could not hold it),
+    // delivered by pump() before the next X event.
+    void deliverLater(std::uint32_t type, const platform::KeyEvent& event);
+    std::vector<xcb_keycode_t> triggerKeycodes() const;
+    void checkModifierStillDown();
     void handleMappingChange();
 
     Connection connection_;
@@ -66,6 +76,16 @@ private:
     kbd::KeyMap keyMap_;
     kbd::KeyTracker tracker_;
     kbd::TriggerGrabs grabs_;
+    std::deque<kbd::KeyTracker::Output> pending_;
+    // The key map as the server answered right after our keyboard grab, and
+    // the sequence number of that query.
+    struct KeymapCheck {
+        std::uint32_t sequence = 0;
+        std::array<std::uint8_t, 32> keys{};
+    };
+    std::optional<KeymapCheck> keymapCheck_;
+    // An event read while deliveries it must follow were still waiting.
+    Reply<xcb_generic_event_t> stashedEvent_;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool enabled_ = false;
     // Why the trigger's keys are not ours: nothing is delivered meanwhile.

@@ -1,7 +1,7 @@
 // The X11 keyboard tap end to end: a driver process runs the keyboard monitor
 // on a private desktop while XTEST types into an xterm that records every
 // byte it receives.
-#include "tests/e2e/support/XSession.h"
+#include "tests/e2e/keyboard/TapFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,116 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string activeLine = "[Quorvex] Event tap active";
-const std::string stoppedLine = "[Quorvex] Event tap stopped";
-const std::string failedLine =
-    "[Quorvex] Failed to create event tap \u2013 accessibility permission missing or needs re-grant";
-const std::string reenabledLine = "[Quorvex] Re-enabled event tap after system disabled it";
-const std::string altTakenLine = "[Quorvex] Event tap inactive \u2013 Alt+Tab is taken by another program (Openbox)";
+using namespace tapfixture;
 
-using Lines = std::vector<std::string>;
-
-Lines splitLines(const std::string& text)
-{
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-class KeyboardTap : public ::testing::Test {
-protected:
-    // An xterm in raw mode that writes every byte it is given to a file.
-    void openRecorder()
-    {
-        recordPath = session.home() + "/typed";
-        recorder = session.spawn({"xterm", "-title", "recorder", "-e", "sh", "-c",
-                                  "stty raw -echo; exec dd bs=1 of='" + recordPath + "' 2>/dev/null"});
-        ASSERT_TRUE(e2e::XSession::waitFor([&] {
-            auto w = session.findClient("XTerm", "recorder");
-            return w && session.activeWindow() == *w && std::filesystem::exists(recordPath);
-        })) << "the recorder did not come up focused";
-    }
-
-    // Types `marker` and returns everything the recorder got up to it.
-    std::string typedThrough(const std::string& marker)
-    {
-        session.tap(marker);
-        std::string text;
-        const bool arrived = e2e::XSession::waitFor([&] {
-            std::ifstream in(recordPath, std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            text = ss.str();
-            return !text.empty() && text.back() == marker.back();
-        });
-        EXPECT_TRUE(arrived) << "marker " << marker << " never reached the recorder; got '" << text << "'";
-        return text;
-    }
-
-    void startDriver(const Lines& modifiers)
-    {
-        Lines argv = {QUORVEX_TAP_DRIVER};
-        argv.insert(argv.end(), modifiers.begin(), modifiers.end());
-        driver = session.spawn(argv, {"QT_QPA_PLATFORM=offscreen"});
-    }
-
-    Lines output() const { return splitLines(driver.output()); }
-
-    Lines notifications() const
-    {
-        Lines out;
-        for (const auto& line : output()) {
-            if (line.starts_with("notify "))
-                out.push_back(line.substr(7));
-        }
-        return out;
-    }
-
-    std::size_t count(const std::string& line) const
-    {
-        std::size_t n = 0;
-        for (const auto& l : output())
-            n += l == line;
-        return n;
-    }
-
-    // Waits until `line` has been printed `times` times in all.
-    bool waitForLine(const std::string& line, std::size_t times = 1)
-    {
-        return e2e::XSession::waitFor([&] { return count(line) >= times || !driver.running(); }) && count(line) >= times;
-    }
-
-    bool waitForNotifications(std::size_t n)
-    {
-        return e2e::XSession::waitFor([&] { return notifications().size() >= n; });
-    }
-
-    // Modifier held, Tab: the first notification of a gesture. Once it is
-    // printed the tap holds the keyboard for the rest of the gesture.
-    void openGesture(const std::string& modifier, std::size_t notificationsBefore, bool shift = false)
-    {
-        session.keyDown(modifier);
-        if (shift)
-            session.keyDown("Shift_L");
-        session.tap("Tab");
-        if (shift)
-            session.keyUp("Shift_L");
-        ASSERT_TRUE(waitForNotifications(notificationsBefore + 1)) << driver.output();
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure())
-            std::cerr << "driver output:\n" << driver.output();
-    }
-
-    e2e::XSession session;
-    std::string recordPath;
-    e2e::Process recorder;
-    e2e::Process driver;
-};
 
 struct ModifierCase {
     std::string name;   // as the monitor stores it
@@ -452,15 +344,25 @@ TEST_F(KeyboardTap, AKeymapChangeRegrabsTheNewKeys)
     const xcb_keycode_t newTab = moveTab(session);
     ASSERT_NE(newTab, 0) << "no free keycode to move Tab to";
     ASSERT_EQ(session.keycode("Tab"), newTab);
-    ASSERT_TRUE(waitForLine(reenabledLine)) << driver.output();
     EXPECT_NE(newTab, oldTab);
 
-    openGesture("Super_L", 0);
-    session.keyUp("Super_L");
-    ASSERT_TRUE(waitForNotifications(2)) << driver.output();
+    // The tap regrabs when it reads the change, which nothing announces: a
+    // gesture tried before that gives its Tab to the application.
+    std::string leaked;
+    const bool taken = e2e::XSession::waitFor([&] {
+        session.keyDown("Super_L");
+        session.tap("Tab");
+        session.keyUp("Super_L");
+        if (waitForNotificationsWithin(2, 300ms))
+            return true;
+        leaked += "\t";
+        return false;
+    });
+    ASSERT_TRUE(taken) << driver.output();
     session.tap("Tab");
-    EXPECT_EQ(typedThrough("a"), "\ta");
+    EXPECT_EQ(typedThrough("a"), leaked + "\ta");
     EXPECT_EQ(notifications(), (Lines{"onModifierTab", "onModifierRelease"}));
+    EXPECT_EQ(count(reenabledLine), 0u) << "a keymap change is not a disabled tap";
 }
 
 } // namespace

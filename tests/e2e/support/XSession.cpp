@@ -198,10 +198,13 @@ XSession::XSession(SessionOptions options) : options_(std::move(options))
                 rc.insert(at, options_.openboxKeybinds);
         }
         std::ofstream(fs::path(home_) / ".config" / "openbox" / "rc.xml") << rc;
-        wm_ = spawn({"openbox", "--sm-disable", "--config-file", home_ + "/.config/openbox/rc.xml"});
+        if (options_.windowManagerProgram == "icewm")
+            wm_ = spawn({"icewm"});
+        else
+            wm_ = spawn({"openbox", "--sm-disable", "--config-file", home_ + "/.config/openbox/rc.xml"});
         const bool ready = waitFor([this] { return cardinal(root_, "_NET_SUPPORTING_WM_CHECK").has_value(); });
         if (!ready || !waitUntilManaging())
-            throw std::runtime_error("openbox did not start: " + wm_.output());
+            throw std::runtime_error(options_.windowManagerProgram + " did not start: " + wm_.output());
     }
 }
 

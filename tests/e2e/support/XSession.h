@@ -43,6 +43,8 @@ struct SessionOptions {
     bool windowManager = true;
     // Appended to openbox's rc.xml keyboard section, e.g. extra bindings.
     std::string openboxKeybinds;
+    // "openbox" or "icewm" (which holds the Super key for its menu).
+    std::string windowManagerProgram = "openbox";
 };
 
 class XSession {

@@ -184,26 +184,6 @@ TEST_F(Sequences, PostedWorkOutlivingTheMonitorDoesNothing)
     EXPECT_TRUE(ran.empty());
 }
 
-TEST_F(Sequences, ChangingTheModifierMidGestureJudgesTheNextEventByTheNewKey)
-{
-    monitor->start();
-    send(flags, optL, opt);
-    send(down, event::keyTab, opt);
-    drain();
-
-    monitor->setActiveModifier(ModifierKey::command);
-    ASSERT_NE(keyboard.currentTap(), nullptr);
-    EXPECT_EQ(keyboard.currentTap()->trigger.flagMask, 0x100000u) << "the tap claims the new key";
-    EXPECT_EQ(state(), S::active) << "nothing is reset";
-
-    EXPECT_TRUE(send(flags, optL, 0)) << "Option is no longer the trigger";
-    EXPECT_EQ(state(), S::active);
-    EXPECT_TRUE(send(down, event::keyTab, opt)) << "an Option+Tab now passes";
-    EXPECT_FALSE(send(down, event::keyTab, cmd));
-    EXPECT_TRUE(send(flags, 54, 0)); // right Command
-    EXPECT_EQ(drain(), (std::vector<std::string>{"onTabWhileModifier", "onModifierRelease"}));
-}
-
 TEST_F(Sequences, TapIsToldWhenASessionBeginsAndEnds)
 {
     monitor->start();
