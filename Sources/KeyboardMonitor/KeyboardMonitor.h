@@ -51,7 +51,8 @@ public:
 
     ModifierKey activeModifier() const { return activeModifier_; }
     // Judges the next gesture with the new key. A session already open keeps
-    // the modifier that opened it, so its release still ends it.
+    // the modifier that opened it, so its release still ends it. After a
+    // start refused because another program holds the keys, starts again.
     void setActiveModifier(ModifierKey key);
 
     void start();

@@ -7,13 +7,10 @@
 #include "Sources/AppState/PanelLink.h"
 #include "platform/Desktop.h"
 #include "platform/PanelWindowHints.h"
-#include "platform/Signal.h"
-#include "platform/WeakRef.h"
 
 #include <QObject>
 
 #include <memory>
-#include <vector>
 
 class QMenu;
 class QQmlEngine;
@@ -48,10 +45,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::unique_ptr<AppState> appState_;
     std::shared_ptr<SwitcherPanelController> panelController_;
-    std::vector<platform::Subscription> cancellables_;
     std::unique_ptr<PanelLink> panelLink_;
     std::unique_ptr<QQmlEngine> settingsEngine_;
     std::unique_ptr<QQuickWindow> settingsWindow_;
     bool terminated_ = false;
-    platform::Liveness liveness_;
 };

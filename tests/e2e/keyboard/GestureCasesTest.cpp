@@ -259,10 +259,6 @@ TEST_P(TakenChoice, ATakenCombinationIsReportedAndAFreeOneWorksWithoutARestart)
 {
     const TakenCase& c = GetParam();
     openRecorder();
-    chord(session, {c.key});
-    const std::string alone = typedThrough("z");
-    ASSERT_FALSE(HasFailure());
-
     startDriver({"Control", c.modifier});
     ASSERT_TRUE(waitForLine(activeLine)) << driver.output();
     driver.kill(SIGHUP);
@@ -272,10 +268,12 @@ TEST_P(TakenChoice, ATakenCombinationIsReportedAndAFreeOneWorksWithoutARestart)
         reasons += l.starts_with(c.line);
     EXPECT_EQ(reasons, 1u) << driver.output();
 
+    // The holder acts on it as it likes (openbox cycles focus); Quorvex
+    // takes no part. What the application gets then is the Chords' business.
     chord(session, {c.key});
-    EXPECT_EQ(typedThrough("y"), alone + alone.substr(0, alone.size() - 1) + "y") << "the holder's keys are untouched";
+    session.sync();
+    EXPECT_TRUE(e2e::XSession::waitFor([&] { return session.keyboardGrabbable(); }));
     EXPECT_TRUE(notifications().empty());
-    EXPECT_TRUE(session.keyboardGrabbable());
 
     driver.kill(SIGHUP);
     ASSERT_TRUE(waitForLine("modifier Control")) << driver.output();

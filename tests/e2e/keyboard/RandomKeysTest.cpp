@@ -11,6 +11,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -192,12 +194,14 @@ TEST_F(RandomKeys, EveryKeyBelongsToASessionOrReachesTheApplicationNeverBoth)
     std::mt19937 random(seed);
     bool active = false;
     std::string log;
+    int sessions = 0, keymapChanges = 0;
     for (int round = 0; round < rounds; ++round) {
         log.clear();
         const int steps = 1 + static_cast<int>(random() % 10);
         for (int step = 0; step < steps; ++step) {
             if (random() % 12 == 0) {
                 changeKeymap(round);
+                ++keymapChanges;
                 log += "keymap ";
                 continue;
             }
@@ -234,6 +238,7 @@ TEST_F(RandomKeys, EveryKeyBelongsToASessionOrReachesTheApplicationNeverBoth)
             // Only the exact combination Quorvex grabs opens a session.
             if (key == "Tab" && down.count("Super_L") && !down.count("Control_L")) {
                 active = true;
+                ++sessions;
                 ASSERT_TRUE(e2e::XSession::waitFor([&] { return sessionsOpened() > opened; }))
                     << "round " << round << ": " << log << "\n" << quorvex.output();
                 continue;
@@ -257,6 +262,12 @@ TEST_F(RandomKeys, EveryKeyBelongsToASessionOrReachesTheApplicationNeverBoth)
         ASSERT_TRUE(e2e::XSession::waitFor([&] { return !panelMapped(); }, 3s)) << "a panel stayed on screen";
         ASSERT_TRUE(quorvex.running()) << quorvex.output();
     }
+    std::printf("%d rounds from seed %u: %d sessions, %zu bytes to the application, %d keymap changes\n", rounds,
+                seed, sessions, expected.size(), keymapChanges);
+    // A sequence that never opened a session, or never let a key through,
+    // would prove nothing.
+    EXPECT_GT(sessions, rounds / 10);
+    EXPECT_GT(expected.size(), static_cast<std::size_t>(rounds / 10));
     quorvex.kill(SIGTERM);
     EXPECT_EQ(quorvex.wait(10s), 0);
 }
