@@ -22,15 +22,8 @@ KeyboardMonitor::~KeyboardMonitor()
 void KeyboardMonitor::setActiveModifier(ModifierKey key)
 {
     activeModifier_ = key;
-    if (eventTap_) {
+    if (eventTap_)
         eventTap_->setTrigger(triggerKeys());
-        return;
-    }
-    // A start refused for the old modifier's keys is tried again with the
-    // new one: choosing a free modifier is the way out the user is offered.
-    const auto cause = tapFailure.get().cause;
-    if (cause == platform::TapFailure::Cause::combinationTaken || cause == platform::TapFailure::Cause::modifierTaken)
-        start();
 }
 
 platform::TriggerKeys KeyboardMonitor::triggerKeys(ModifierKey key)

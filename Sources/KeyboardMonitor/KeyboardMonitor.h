@@ -51,8 +51,8 @@ public:
 
     ModifierKey activeModifier() const { return activeModifier_; }
     // Judges the next gesture with the new key. A session already open keeps
-    // the modifier that opened it, so its release still ends it. After a
-    // start refused because another program holds the keys, starts again.
+    // the modifier that opened it, so its release still ends it. A tap kept
+    // after its keys were refused takes the new ones (or says why not).
     void setActiveModifier(ModifierKey key);
 
     void start();

@@ -104,27 +104,6 @@ TEST_F(TapFailures, ATapThatFailsDuringASessionEndsItAndStartRetriesFromScratch)
     EXPECT_FALSE(monitor->tapFailure.get());
 }
 
-TEST_F(TapFailures, AStartRefusedForTheKeysIsRetriedWhenAnotherModifierIsChosen)
-{
-    keyboard.taken[opt] = {Cause::combinationTaken, "Openbox"};
-    monitor->start();
-    EXPECT_FALSE(monitor->isEnabled.get());
-    EXPECT_EQ(output([&] { monitor->setActiveModifier(ModifierKey::control); }), "[Quorvex] Event tap active\n");
-    EXPECT_TRUE(monitor->isEnabled.get());
-    EXPECT_FALSE(monitor->tapFailure.get());
-
-    // Without a refusal to mend (never started, or stopped) a choice starts nothing.
-    monitor->stop();
-    monitor->setActiveModifier(ModifierKey::command);
-    EXPECT_FALSE(monitor->isEnabled.get());
-    keyboard.trusted = false;
-    KeyboardMonitor other(queue, keyboard);
-    output([&] { other.start(); });
-    keyboard.trusted = true;
-    other.setActiveModifier(ModifierKey::control);
-    EXPECT_FALSE(other.isEnabled.get()) << "no XInput 2 is not mended by another modifier";
-}
-
 TEST_F(TapFailures, ProbeAsksTheKeyboardExceptForTheRunningTrigger)
 {
     keyboard.taken[cmd] = {Cause::modifierTaken, "IceWM"};
