@@ -53,11 +53,11 @@ std::vector<Sample> measure(platform::x11::X11Connection& conn, const std::funct
     for (int i = 0; i < kRuns; ++i) {
         prepare();
         QCoreApplication::processEvents();
-        const auto rt = conn.roundTrips();
+        const auto rt = conn.roundTrips().total();
         const auto t0 = std::chrono::steady_clock::now();
         work();
         const auto t1 = std::chrono::steady_clock::now();
-        out.push_back({std::chrono::duration<double, std::milli>(t1 - t0).count(), conn.roundTrips() - rt});
+        out.push_back({std::chrono::duration<double, std::milli>(t1 - t0).count(), conn.roundTrips().total() - rt});
     }
     return out;
 }

@@ -21,13 +21,14 @@ constexpr std::uint32_t kMaxTitleUnits = 2048;
 constexpr std::uint32_t kMaxClassUnits = 256;
 constexpr std::uint32_t kMaxAtomListUnits = 64;
 constexpr int kMaxTreeDepth = 8;
+constexpr std::uint32_t kMaxPid = std::uint32_t(std::numeric_limits<std::int32_t>::max());
 
-xcb_get_property_cookie_t ask(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, std::uint32_t units)
+xcb_get_property_cookie_t askProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, std::uint32_t units)
 {
     return xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, units);
 }
 
-Property answer(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+Property answerProperty(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
 {
     return Property(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, cookie));
 }
@@ -43,7 +44,7 @@ bool ClientRecord::onDesktop(std::optional<std::uint32_t> current) const
 
 ClientScanner::ClientScanner(X11Connection& conn) : conn_(conn)
 {
-    conn_.addEventListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+    conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
 }
 
 void ClientScanner::onEvent(const xcb_generic_event_t& event)
@@ -114,11 +115,20 @@ const ClientSnapshot& ClientScanner::latest()
 {
     // What has arrived is enough: a change younger than a round trip is as
     // likely to land just after a fresh scan as just before this one.
-    conn_.catchUp();
-    if (!scanned_ || latest_.epoch != conn_.epoch())
+    conn_.events().catchUp();
+    if (!scanned_ || latest_.epoch != conn_.events().epoch())
         return scan();
     return latest_;
 }
+
+struct ClientScanner::PendingRead {
+    xcb_get_property_cookie_t netName{}, wmName{}, wmClass{}, pid{}, type{}, state{}, desktop{}, opacity{};
+    xcb_get_geometry_cookie_t geometry{};
+    xcb_get_window_attributes_cookie_t attributes{};
+    bool frameAsked = false;
+    // Asked with the first window of each client connection.
+    std::optional<xcb_res_query_client_ids_cookie_t> clientIds;
+};
 
 const ClientSnapshot& ClientScanner::scan()
 {
@@ -127,24 +137,64 @@ const ClientSnapshot& ClientScanner::scan()
     scanned_ = true;
     if (!conn_.ok())
         return latest_;
+    conn_.events().pump();
+    latest_.epoch = conn_.events().epoch();
+    const std::vector<xcb_window_t> order = readRootLists();
+    forgetUnlisted(order);
+
+    std::vector<std::optional<PendingRead>> pending(order.size());
+    std::unordered_set<std::uint32_t> askedConnections;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (!upToDate(order[i]))
+            pending[i] = askClient(order[i], askedConnections);
+    }
+    conn_.roundTrips().count();
+
+    // Replies are taken in the order they were asked for: libxcb finds an
+    // early reply at once, a late one only after walking past the others.
+    std::unordered_map<std::uint32_t, std::int32_t> pidByConnection;
+    latest_.frontFirst.resize(order.size());
+    std::vector<ClientRecord*> read;
+    std::vector<ClientRecord*> needFrames;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        ClientRecord& r = latest_.frontFirst[i];
+        if (!pending[i]) {
+            r = known_.at(order[i]);
+            continue;
+        }
+        r.window = order[i];
+        read.push_back(&r);
+        if (!answerClient(r, *pending[i], pidByConnection))
+            needFrames.push_back(&r);
+    }
+    if (!needFrames.empty()) {
+        resolveFrames(needFrames);
+        readFrameGeometry(needFrames);
+    }
+    for (const ClientRecord* r : read)
+        known_[r->window] = *r;
+    // Changes that came in while we read mark their clients for next time.
+    conn_.events().pump();
+    return latest_;
+}
+
+std::vector<xcb_window_t> ClientScanner::readRootLists()
+{
     xcb_connection_t* c = conn_.get();
     const Atoms& atoms = conn_.atoms();
     const xcb_window_t root = conn_.root();
-    conn_.pump();
-    latest_.epoch = conn_.epoch();
-
-    auto stackingCookie = ask(c, root, atoms.netClientListStacking, kMaxClients);
-    auto listCookie = ask(c, root, atoms.netClientList, kMaxClients);
-    auto desktopCookie = ask(c, root, atoms.netCurrentDesktop, 1);
+    auto stackingCookie = askProperty(c, root, atoms.netClientListStacking, kMaxClients);
+    auto listCookie = askProperty(c, root, atoms.netClientList, kMaxClients);
+    auto desktopCookie = askProperty(c, root, atoms.netCurrentDesktop, 1);
     auto monitorCookie = MonitorLayout::request(conn_);
-    conn_.countRoundTrip();
-    const Property stacking = answer(c, stackingCookie);
-    const Property list = answer(c, listCookie);
-    const Property currentDesktop = answer(c, desktopCookie);
+    conn_.roundTrips().count();
+    const Property stacking = answerProperty(c, stackingCookie);
+    const Property list = answerProperty(c, listCookie);
+    const Property currentDesktop = answerProperty(c, desktopCookie);
     latest_.monitors = MonitorLayout::collect(conn_, monitorCookie);
     // Every change the server made before answering is among the events that
     // came with the answers: handled now, they mark what must be read again.
-    conn_.pump();
+    conn_.events().pump();
     std::uint32_t desk = 0;
     if (currentDesktop.first(desk, XCB_ATOM_CARDINAL))
         latest_.currentDesktop = desk;
@@ -158,140 +208,127 @@ const ClientSnapshot& ClientScanner::scan()
         if (*it != XCB_WINDOW_NONE && seen.insert(*it).second)
             order.push_back(*it);
     }
+    return order;
+}
 
-    struct Pending {
-        xcb_get_property_cookie_t netName, wmName, wmClass, pid, type, state, desktop, opacity;
-        xcb_get_geometry_cookie_t geometry{};
-        xcb_get_window_attributes_cookie_t attributes{};
-        bool frameAsked = false;
-        // Asked with the first window of each client connection.
-        std::optional<xcb_res_query_client_ids_cookie_t> clientIds;
-    };
-    // Clients no longer listed are forgotten: should one come back, it is new.
+void ClientScanner::forgetUnlisted(const std::vector<xcb_window_t>& listed)
+{
+    const std::unordered_set<xcb_window_t> seen(listed.begin(), listed.end());
     std::erase_if(known_, [&](const auto& kv) { return !seen.contains(kv.first); });
     std::erase_if(stale_, [&](xcb_window_t w) { return !seen.contains(w); });
+}
 
-    std::vector<Pending> pending(order.size());
-    std::vector<bool> reused(order.size(), false);
-    const std::uint32_t idMask = conn_.resourceIdMask();
-    std::unordered_set<std::uint32_t> askedBases;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const xcb_window_t w = order[i];
-        if (known_.contains(w) && !stale_.contains(w)) {
-            reused[i] = true;
-            continue;
-        }
-        // Watched before it is read: a change after this read is reported.
-        conn_.watch(w);
-        stale_.erase(w);
-        Pending& p = pending[i];
-        p.netName = ask(c, w, atoms.netWmName, kMaxTitleUnits);
-        p.wmName = ask(c, w, XCB_ATOM_WM_NAME, kMaxTitleUnits);
-        p.wmClass = ask(c, w, XCB_ATOM_WM_CLASS, kMaxClassUnits);
-        p.pid = ask(c, w, atoms.netWmPid, 1);
-        p.type = ask(c, w, atoms.netWmWindowType, kMaxAtomListUnits);
-        p.state = ask(c, w, atoms.netWmState, kMaxAtomListUnits);
-        p.desktop = ask(c, w, atoms.netWmDesktop, 1);
-        p.opacity = ask(c, w, atoms.netWmWindowOpacity, 1);
-        if (auto f = frames_.find(w); f != frames_.end()) {
-            p.geometry = xcb_get_geometry(c, f->second);
-            p.attributes = xcb_get_window_attributes(c, f->second);
-            p.frameAsked = true;
-        }
-        const std::uint32_t base = w & ~idMask;
-        if (conn_.extensions().res && askedBases.insert(base).second) {
-            xcb_res_client_id_spec_t pidQuery{base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            p.clientIds = xcb_res_query_client_ids(c, 1, &pidQuery);
+bool ClientScanner::upToDate(xcb_window_t window) const
+{
+    return known_.contains(window) && !stale_.contains(window);
+}
+
+ClientScanner::PendingRead ClientScanner::askClient(xcb_window_t w, std::unordered_set<std::uint32_t>& askedConnections)
+{
+    xcb_connection_t* c = conn_.get();
+    const Atoms& atoms = conn_.atoms();
+    // Watched before it is read: a change after this read is reported.
+    conn_.watches().watch(w);
+    stale_.erase(w);
+    PendingRead p;
+    p.netName = askProperty(c, w, atoms.netWmName, kMaxTitleUnits);
+    p.wmName = askProperty(c, w, XCB_ATOM_WM_NAME, kMaxTitleUnits);
+    p.wmClass = askProperty(c, w, XCB_ATOM_WM_CLASS, kMaxClassUnits);
+    p.pid = askProperty(c, w, atoms.netWmPid, 1);
+    p.type = askProperty(c, w, atoms.netWmWindowType, kMaxAtomListUnits);
+    p.state = askProperty(c, w, atoms.netWmState, kMaxAtomListUnits);
+    p.desktop = askProperty(c, w, atoms.netWmDesktop, 1);
+    p.opacity = askProperty(c, w, atoms.netWmWindowOpacity, 1);
+    if (auto f = frames_.find(w); f != frames_.end()) {
+        p.geometry = xcb_get_geometry(c, f->second);
+        p.attributes = xcb_get_window_attributes(c, f->second);
+        p.frameAsked = true;
+    }
+    const std::uint32_t connection = w & ~conn_.resourceIdMask();
+    if (conn_.extensions().res && askedConnections.insert(connection).second) {
+        xcb_res_client_id_spec_t pidQuery{connection, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        p.clientIds = xcb_res_query_client_ids(c, 1, &pidQuery);
+    }
+    return p;
+}
+
+bool ClientScanner::answerClient(ClientRecord& r, PendingRead& p,
+                           std::unordered_map<std::uint32_t, std::int32_t>& pidByConnection)
+{
+    xcb_connection_t* c = conn_.get();
+    const Atoms& atoms = conn_.atoms();
+    const Property netName = answerProperty(c, p.netName);
+    const Property wmName = answerProperty(c, p.wmName);
+    r.title = titleFromProperties(netName, wmName, atoms);
+    r.className = classFromWmClass(answerProperty(c, p.wmClass).bytes());
+    const Property netPid = answerProperty(c, p.pid);
+    const Property type = answerProperty(c, p.type);
+    const Property state = answerProperty(c, p.state);
+    const Property desktop = answerProperty(c, p.desktop);
+    const Property opacity = answerProperty(c, p.opacity);
+    const bool framed = readKnownFrame(r, p);
+    readPid(r, p, pidByConnection);
+    std::uint32_t value = 0;
+    if (!r.pid && netPid.first(value, XCB_ATOM_CARDINAL) && value > 0 && value <= kMaxPid)
+        r.pid = static_cast<std::int32_t>(value);
+    if (type.type() == XCB_ATOM_ATOM)
+        r.type = windowTypeFrom(type.longs(), atoms);
+    if (state.type() == XCB_ATOM_ATOM) {
+        for (std::uint32_t a : state.longs()) {
+            r.hidden = r.hidden || a == atoms.netWmStateHidden;
+            r.skipTaskbar = r.skipTaskbar || a == atoms.netWmStateSkipTaskbar;
         }
     }
-    conn_.countRoundTrip();
+    if (desktop.first(value, XCB_ATOM_CARDINAL))
+        r.desktop = value;
+    if (opacity.first(value, XCB_ATOM_CARDINAL))
+        r.opacity = double(value) / double(0xFFFFFFFFu);
+    return framed;
+}
 
-    // Replies are taken in the order they were asked for: libxcb finds an
-    // early reply at once, a late one only after walking past the others.
-    std::unordered_map<std::uint32_t, std::int32_t> pidByBase;
-    latest_.frontFirst.resize(order.size());
-    std::vector<ClientRecord*> needFrames;
-    std::vector<ClientRecord*> read;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        ClientRecord& r = latest_.frontFirst[i];
-        if (reused[i]) {
-            r = known_.at(order[i]);
-            continue;
-        }
-        read.push_back(&r);
-        Pending& p = pending[i];
-        r.window = order[i];
-        const Property netName = answer(c, p.netName);
-        const Property wmName = answer(c, p.wmName);
-        r.title = titleFromProperties(netName, wmName, atoms);
-        r.className = classFromWmClass(answer(c, p.wmClass).bytes());
-        const Property netPid = answer(c, p.pid);
-        const Property type = answer(c, p.type);
-        const Property state = answer(c, p.state);
-        const Property desktop = answer(c, p.desktop);
-        const Property opacity = answer(c, p.opacity);
-        Reply<xcb_get_geometry_reply_t> geometry;
-        Reply<xcb_get_window_attributes_reply_t> attributes;
-        if (p.frameAsked) {
-            geometry = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, p.geometry);
-            attributes = takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, p.attributes);
-        }
-        const std::uint32_t base = r.window & ~idMask;
-        if (p.clientIds) {
-            if (auto ids = takeReply<xcb_res_query_client_ids_reply_t>(c, xcb_res_query_client_ids_reply, *p.clientIds)) {
-                for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem;
-                     xcb_res_client_id_value_next(&it)) {
-                    if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
-                        || xcb_res_client_id_value_value_length(it.data) < 1)
-                        continue;
-                    const std::uint32_t pid = xcb_res_client_id_value_value(it.data)[0];
-                    if (pid > 0 && pid <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
-                        pidByBase[base] = static_cast<std::int32_t>(pid);
-                }
+// The server's word for the client's connection, asked once per connection
+// and shared by its other windows.
+void ClientScanner::readPid(ClientRecord& r, PendingRead& p,
+                            std::unordered_map<std::uint32_t, std::int32_t>& pidByConnection)
+{
+    xcb_connection_t* c = conn_.get();
+    const std::uint32_t connection = r.window & ~conn_.resourceIdMask();
+    if (p.clientIds) {
+        if (auto ids = takeReply<xcb_res_query_client_ids_reply_t>(c, xcb_res_query_client_ids_reply, *p.clientIds)) {
+            for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem;
+                 xcb_res_client_id_value_next(&it)) {
+                if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                    || xcb_res_client_id_value_value_length(it.data) < 1)
+                    continue;
+                const std::uint32_t pid = xcb_res_client_id_value_value(it.data)[0];
+                if (pid > 0 && pid <= kMaxPid)
+                    pidByConnection[connection] = static_cast<std::int32_t>(pid);
             }
         }
-
-        std::uint32_t value = 0;
-        if (auto it = pidByBase.find(base); it != pidByBase.end()) {
-            r.pid = it->second;
-            r.pidFromServer = true;
-        } else if (netPid.first(value, XCB_ATOM_CARDINAL) && value > 0
-                 && value <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
-            r.pid = static_cast<std::int32_t>(value);
-        if (type.type() == XCB_ATOM_ATOM)
-            r.type = windowTypeFrom(type.longs(), atoms);
-        if (state.type() == XCB_ATOM_ATOM) {
-            for (std::uint32_t a : state.longs()) {
-                r.hidden = r.hidden || a == atoms.netWmStateHidden;
-                r.skipTaskbar = r.skipTaskbar || a == atoms.netWmStateSkipTaskbar;
-            }
-        }
-        if (desktop.first(value, XCB_ATOM_CARDINAL))
-            r.desktop = value;
-        if (opacity.first(value, XCB_ATOM_CARDINAL))
-            r.opacity = double(value) / double(0xFFFFFFFFu);
-
-        if (p.frameAsked) {
-            if (geometry && attributes) {
-                r.frame = frames_.at(r.window);
-                r.frameRect = RootRect{geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
-                                       geometry->height + 2 * geometry->border_width};
-                r.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-                continue;
-            }
-            forgetFrame(r.window);
-        }
-        needFrames.push_back(&r);
     }
-    if (!needFrames.empty()) {
-        resolveFrames(needFrames);
-        readFrameGeometry(needFrames);
+    auto it = pidByConnection.find(connection);
+    if (it == pidByConnection.end())
+        return;
+    r.pid = it->second;
+    r.pidFromServer = true;
+}
+
+// The frame found by an earlier scan, when it is still there.
+bool ClientScanner::readKnownFrame(ClientRecord& r, PendingRead& p)
+{
+    if (!p.frameAsked)
+        return false;
+    xcb_connection_t* c = conn_.get();
+    auto geometry = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, p.geometry);
+    auto attributes = takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, p.attributes);
+    if (!geometry || !attributes) {
+        forgetFrame(r.window);
+        return false;
     }
-    for (const ClientRecord* r : read)
-        known_[r->window] = *r;
-    // Changes that came in while we read mark their clients for next time.
-    conn_.pump();
-    return latest_;
+    r.frame = frames_.at(r.window);
+    r.frameRect = outerRect(*geometry);
+    r.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    return true;
 }
 
 void ClientScanner::resolveFrames(std::vector<ClientRecord*>& records)
@@ -304,7 +341,7 @@ void ClientScanner::resolveFrames(std::vector<ClientRecord*>& records)
         std::vector<xcb_query_tree_cookie_t> cookies;
         for (const auto& [r, w] : walking)
             cookies.push_back(xcb_query_tree(c, w));
-        conn_.countRoundTrip();
+        conn_.roundTrips().count();
         std::vector<std::pair<ClientRecord*, xcb_window_t>> next;
         for (std::size_t i = 0; i < walking.size(); ++i) {
             auto reply = takeReply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, cookies[i]);
@@ -332,7 +369,7 @@ void ClientScanner::readFrameGeometry(std::vector<ClientRecord*>& records)
         else
             cookies.emplace_back();
     }
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     for (std::size_t i = 0; i < records.size(); ++i) {
         ClientRecord* r = records[i];
         if (r->frame == XCB_WINDOW_NONE)
@@ -340,10 +377,8 @@ void ClientScanner::readFrameGeometry(std::vector<ClientRecord*>& records)
         auto geometry = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, cookies[i].first);
         auto attributes = takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply,
                                                                        cookies[i].second);
-        if (geometry) {
-            r->frameRect = RootRect{geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
-                                    geometry->height + 2 * geometry->border_width};
-        }
+        if (geometry)
+            r->frameRect = outerRect(*geometry);
         r->viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 }

@@ -72,6 +72,20 @@ private:
     void resolveFrames(std::vector<ClientRecord*>& records);
     void readFrameGeometry(std::vector<ClientRecord*>& records);
 
+    // The questions asked of one client, answered together after one round trip.
+    struct PendingRead;
+    // The root's lists, desktop and monitors; returns the listed clients front-most first.
+    std::vector<xcb_window_t> readRootLists();
+    // Clients no longer listed are forgotten: should one come back, it is new.
+    void forgetUnlisted(const std::vector<xcb_window_t>& listed);
+    // Whether what the last read of `window` found still holds.
+    bool upToDate(xcb_window_t window) const;
+    PendingRead askClient(xcb_window_t window, std::unordered_set<std::uint32_t>& askedConnections);
+    // Fills `r` from the answers; false when its frame is still to be found.
+    bool answerClient(ClientRecord& r, PendingRead& p, std::unordered_map<std::uint32_t, std::int32_t>& pidByConnection);
+    void readPid(ClientRecord& r, PendingRead& p, std::unordered_map<std::uint32_t, std::int32_t>& pidByConnection);
+    bool readKnownFrame(ClientRecord& r, PendingRead& p);
+
     X11Connection& conn_;
     std::unordered_map<xcb_window_t, xcb_window_t> frames_;
     std::unordered_map<xcb_window_t, xcb_window_t> clientOfFrame_;

@@ -53,7 +53,7 @@ struct Bits {
 
 IconReader::IconReader(X11Connection& conn) : conn_(conn)
 {
-    conn_.addEventListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+    conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
 }
 
 void IconReader::onEvent(const xcb_generic_event_t& event)
@@ -72,10 +72,10 @@ platform::ImageRef IconReader::iconFor(xcb_window_t window)
 {
     if (!conn_.ok() || window == XCB_WINDOW_NONE)
         return nullptr;
-    conn_.catchUp();
+    conn_.events().catchUp();
     if (auto it = cache_.find(window); it != cache_.end())
         return it->second;
-    conn_.watch(window);
+    conn_.watches().watch(window);
     platform::ImageRef icon = platform::makeImage(read(window));
     cache_[window] = icon;
     return icon;
@@ -87,7 +87,7 @@ QImage IconReader::read(xcb_window_t window)
     auto iconCookie = xcb_get_property(c, 0, window, conn_.atoms().netWmIcon, XCB_ATOM_CARDINAL, 0, kMaxIconUnits);
     auto hintsCookie = xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9);
     auto classCookie = xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     const Property netIcon(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, iconCookie));
     const Property hints(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, hintsCookie));
     const Property wmClass(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, classCookie));
@@ -111,7 +111,7 @@ QImage IconReader::readPixmap(xcb_pixmap_t pixmap, xcb_pixmap_t mask)
     xcb_get_geometry_cookie_t maskGeometry{};
     if (mask != XCB_PIXMAP_NONE)
         maskGeometry = xcb_get_geometry(c, mask);
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     auto pg = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, pixmapGeometry);
     Reply<xcb_get_geometry_reply_t> mg;
     if (mask != XCB_PIXMAP_NONE)
@@ -124,7 +124,7 @@ QImage IconReader::readPixmap(xcb_pixmap_t pixmap, xcb_pixmap_t mask)
     xcb_get_image_cookie_t maskCookie{};
     if (useMask)
         maskCookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, mask, 0, 0, pg->width, pg->height, ~0u);
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     auto pixels = takeReply<xcb_get_image_reply_t>(c, xcb_get_image_reply, imageCookie);
     Reply<xcb_get_image_reply_t> maskPixels;
     if (useMask)

@@ -35,23 +35,23 @@ bool WindowActivator::activate(xcb_window_t window, std::int32_t ownerPID)
     xcb_connection_t* c = conn_.get();
     const Atoms& atoms = conn_.atoms();
     // The server's time comes back with the answers below, in one round trip.
-    conn_.askServerTime();
+    conn_.clock().ask();
     auto windowDesktop = xcb_get_property(c, 0, window, atoms.netWmDesktop, XCB_ATOM_CARDINAL, 0, 1);
     auto current = xcb_get_property(c, 0, conn_.root(), atoms.netCurrentDesktop, XCB_ATOM_CARDINAL, 0, 1);
     auto active = xcb_get_property(c, 0, conn_.root(), atoms.netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     auto desktopReply = takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, windowDesktop);
     const Property currentDesktop(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, current));
     const Property activeWindow(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, active));
     // Asking about a window that is gone fails. The time asked for is still
     // taken, so that no later request carries it.
     if (!desktopReply) {
-        conn_.serverTime();
+        conn_.clock().now();
         return false;
     }
     const Property desktop(std::move(desktopReply));
 
-    const xcb_timestamp_t now = conn_.serverTime();
+    const xcb_timestamp_t now = conn_.clock().now();
     std::uint32_t target = 0;
     std::uint32_t shown = 0;
     // Some window managers only mark a window on another desktop as wanting

@@ -4,7 +4,7 @@
 #include "platform/x11/connection/Xcb.h"
 
 #include <array>
-#include <cstring>
+#include <string_view>
 
 namespace platform::x11 {
 
@@ -52,13 +52,12 @@ constexpr std::array kNames{
 
 void Atoms::intern(xcb_connection_t* c)
 {
-    std::array<xcb_intern_atom_cookie_t, kNames.size()> cookies{};
+    std::array<std::string_view, kNames.size()> names{};
     for (std::size_t i = 0; i < kNames.size(); ++i)
-        cookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(kNames[i].name)), kNames[i].name);
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (auto reply = takeReply<xcb_intern_atom_reply_t>(c, xcb_intern_atom_reply, cookies[i]))
-            this->*kNames[i].member = reply->atom;
-    }
+        names[i] = kNames[i].name;
+    const std::vector<xcb_atom_t> atoms = internAtoms(c, names);
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+        this->*kNames[i].member = atoms[i];
 }
 
 } // namespace platform::x11

@@ -1,6 +1,7 @@
-// Connection set-up, extension discovery and the event pump.
+// Connection set-up and extension discovery.
 #include "platform/x11/connection/X11Connection.h"
 
+#include "platform/x11/connection/KeyAccess.h"
 #include "platform/x11/connection/Xcb.h"
 
 #include <xcb/composite.h>
@@ -9,27 +10,32 @@
 #include <xcb/shm.h>
 #include <xcb/xinput.h>
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
-
-#include <algorithm>
-#include <chrono>
-#include <poll.h>
 
 namespace platform::x11 {
 
 X11Connection::X11Connection(const std::string& display)
 {
-    int screenNumber = 0;
-    conn_ = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+    xcb_connection_t* usable = open(display) ? conn_ : nullptr;
+    events_ = std::make_unique<EventPump>(usable);
+    // Failures are noted before any listener hears of them.
+    events_->addListener([this](const xcb_generic_event_t& e) { failures_.onEvent(e); });
+    watches_ = std::make_unique<WatchRegistry>(usable, *events_);
+    clock_ = std::make_unique<ServerClock>(usable, root_, atoms_.quorvexTimestamp, *events_, roundTrips_);
+    if (usable)
+        xcb_flush(conn_);
+}
+
+bool X11Connection::open(const std::string& display)
+{
+    conn_ = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber_);
     if (xcb_connection_has_error(conn_))
-        return;
+        return false;
     const xcb_setup_t* setup = xcb_get_setup(conn_);
     auto it = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNumber && it.rem; ++i)
+    for (int i = 0; i < screenNumber_ && it.rem; ++i)
         xcb_screen_next(&it);
     if (!it.rem)
-        return;
+        return false;
     screen_ = it.data;
     root_ = screen_->root;
     const std::uint16_t probe = 1;
@@ -39,27 +45,18 @@ X11Connection::X11Connection(const std::string& display)
     atoms_.intern(conn_);
     queryExtensions();
     queryRenderFormats();
-
-    // A window of ours that nobody sees: property changes on it tell us the server's time.
-    ownWindow_ = xcb_generate_id(conn_);
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(conn_, 0, ownWindow_, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     // The services learn of frames appearing, moving and vanishing, and of
     // the window manager's lists changing, from the root window.
     const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(conn_, root_, XCB_CW_EVENT_MASK, &rootMask);
-    xcb_flush(conn_);
-
-    if (QCoreApplication::instance()) {
-        notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn_), QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { pump(); });
-    }
+    return true;
 }
 
 X11Connection::~X11Connection()
 {
-    notifier_.reset();
+    clock_.reset();
+    watches_.reset();
+    events_.reset();
     if (conn_)
         xcb_disconnect(conn_);
 }
@@ -100,8 +97,6 @@ void X11Connection::queryExtensions()
     const bool hasRes = present(&xcb_res_id);
     const bool hasShm = present(&xcb_shm_id);
     const bool hasInput = present(&xcb_input_id);
-    if (hasInput)
-        xinputOpcode_ = xcb_get_extension_data(conn_, &xcb_input_id)->major_opcode;
 
     // Every version query goes out before any answer is read.
     xcb_composite_query_version_cookie_t composite{};
@@ -122,7 +117,7 @@ void X11Connection::queryExtensions()
         shm = xcb_shm_query_version(conn_);
     if (hasInput)
         input = xcb_input_xi_query_version(conn_, 2, 2);
-    countRoundTrip();
+    roundTrips_.count();
 
     if (hasComposite) {
         if (auto r = takeReply<xcb_composite_query_version_reply_t>(conn_, xcb_composite_query_version_reply, composite))
@@ -144,7 +139,7 @@ void X11Connection::queryExtensions()
         extensions_.shm = takeReply<xcb_shm_query_version_reply_t>(conn_, xcb_shm_query_version_reply, shm) != nullptr;
     if (hasInput) {
         if (auto r = takeReply<xcb_input_xi_query_version_reply_t>(conn_, xcb_input_xi_query_version_reply, input))
-            extensions_.xinput2 = r->major_version >= 2;
+            extensions_.xinput2 = xinputSeesKeysDuringGrabs(r->major_version, r->minor_version);
     }
 }
 
@@ -152,7 +147,7 @@ void X11Connection::queryRenderFormats()
 {
     if (!extensions_.render)
         return;
-    countRoundTrip();
+    roundTrips_.count();
     auto reply = takeReply<xcb_render_query_pict_formats_reply_t>(conn_, xcb_render_query_pict_formats_reply,
                                                                   xcb_render_query_pict_formats(conn_));
     if (!reply) {
@@ -198,103 +193,6 @@ bool X11Connection::formatHasAlpha(xcb_render_pictformat_t format) const
             return alpha;
     }
     return false;
-}
-
-void X11Connection::addEventListener(EventListener listener)
-{
-    listeners_.push_back(std::move(listener));
-}
-
-void X11Connection::dispatch(const xcb_generic_event_t& event)
-{
-    const std::uint8_t type = event.response_type & 0x7f;
-    if (type == XCB_PROPERTY_NOTIFY) {
-        const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (p.window == ownWindow_) {
-            lastTimestamp_ = p.time;
-            sawTimestamp_ = true;
-            return;
-        }
-    }
-    if (type == 0)
-        lastErrorSequence_ = std::max(lastErrorSequence_, reinterpret_cast<const xcb_generic_error_t&>(event).full_sequence);
-    if (type == XCB_DESTROY_NOTIFY)
-        watched_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
-    // Errors of requests whose outcome nobody awaits (a window gone before we
-    // asked about it) are expected and change nothing we know.
-    if (type != 0)
-        ++epoch_;
-    for (const auto& listener : listeners_)
-        listener(event);
-}
-
-void X11Connection::watch(xcb_window_t window)
-{
-    if (!ok() || window == XCB_WINDOW_NONE || !watched_.insert(window).second)
-        return;
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(conn_, window, XCB_CW_EVENT_MASK, &mask);
-}
-
-void X11Connection::pump()
-{
-    if (!ok() || pumping_)
-        return;
-    lastRead_ = std::chrono::steady_clock::now();
-    drain(xcb_poll_for_event);
-}
-
-void X11Connection::drain(xcb_generic_event_t* (*next)(xcb_connection_t*))
-{
-    pumping_ = true;
-    while (xcb_generic_event_t* event = next(conn_)) {
-        dispatch(*event);
-        std::free(event);
-    }
-    pumping_ = false;
-}
-
-void X11Connection::catchUp()
-{
-    if (!ok() || pumping_)
-        return;
-    if (std::chrono::steady_clock::now() - lastRead_ >= std::chrono::microseconds(250)) {
-        pump();
-        return;
-    }
-    drain(xcb_poll_for_queued_event);
-}
-
-void X11Connection::askServerTime()
-{
-    if (!ok() || askedTime_)
-        return;
-    sawTimestamp_ = false;
-    askedTime_ = true;
-    xcb_change_property(conn_, XCB_PROP_MODE_APPEND, ownWindow_, atoms_.quorvexTimestamp, XCB_ATOM_STRING, 8, 0,
-                        nullptr);
-}
-
-xcb_timestamp_t X11Connection::serverTime()
-{
-    if (!ok())
-        return XCB_CURRENT_TIME;
-    askServerTime();
-    askedTime_ = false;
-    xcb_flush(conn_);
-    countRoundTrip();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (!sawTimestamp_) {
-        pump();
-        if (sawTimestamp_ || xcb_connection_has_error(conn_))
-            break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
-        ::poll(&fd, 1, static_cast<int>(left.count()));
-    }
-    return sawTimestamp_ ? lastTimestamp_ : XCB_CURRENT_TIME;
 }
 
 } // namespace platform::x11

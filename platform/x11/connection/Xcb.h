@@ -2,6 +2,8 @@
 // and checked readers of window properties.
 #pragma once
 
+#include "platform/x11/connection/RootRect.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -49,6 +52,15 @@ inline void sync(xcb_connection_t* c)
     Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+// A window's outer rectangle, border included, in its parent's coordinates:
+// for a frame (a child of the root), where it lies on the root. Takes a
+// geometry reply or a configure event alike.
+template <class Geometry>
+RootRect outerRect(const Geometry& g)
+{
+    return RootRect{g.x, g.y, g.width + 2 * g.border_width, g.height + 2 * g.border_width};
+}
+
 // Collects a reply and drops its error, if any: a failed request reads as no reply.
 template <class T, class Cookie, class Fn>
 Reply<T> takeReply(xcb_connection_t* c, Fn fn, Cookie cookie)
@@ -57,6 +69,24 @@ Reply<T> takeReply(xcb_connection_t* c, Fn fn, Cookie cookie)
     Reply<T> reply(fn(c, cookie, &error));
     std::free(error);
     return reply;
+}
+
+// Interns every name in one round trip: each request is sent before any
+// reply is read. A name the server refused reads as XCB_ATOM_NONE, which
+// matches no property.
+inline std::vector<xcb_atom_t> internAtoms(xcb_connection_t* c, std::span<const std::string_view> names)
+{
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (std::string_view name : names)
+        cookies.push_back(xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()));
+    std::vector<xcb_atom_t> atoms;
+    atoms.reserve(names.size());
+    for (auto cookie : cookies) {
+        auto reply = takeReply<xcb_intern_atom_reply_t>(c, xcb_intern_atom_reply, cookie);
+        atoms.push_back(reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE});
+    }
+    return atoms;
 }
 
 // A property as another program left it: its type and format are checked

@@ -1,38 +1,14 @@
-// XInput 2 and Xwayland checks, and the window manager's name.
+// The keyboard's view of key access (the connection's one rule), and the window manager's name.
 #include "platform/x11/keyboard/KeyboardAccess.h"
 
+#include "platform/x11/connection/KeyAccess.h"
 #include "platform/x11/connection/Xcb.h"
-
-#include <xcb/xinput.h>
 
 #include <string_view>
 
 namespace platform::x11::kbd {
 
 namespace {
-
-// Xwayland names itself by an extension (recent servers) and, in every
-// version, by the names of the input devices it makes.
-bool isXwayland(xcb_connection_t* c)
-{
-    constexpr std::string_view name = "XWAYLAND";
-    auto extensionCookie = xcb_query_extension(c, static_cast<std::uint16_t>(name.size()), name.data());
-    auto devicesCookie = xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL);
-    Reply<xcb_query_extension_reply_t> extension(xcb_query_extension_reply(c, extensionCookie, nullptr));
-    Reply<xcb_input_xi_query_device_reply_t> devices(xcb_input_xi_query_device_reply(c, devicesCookie, nullptr));
-    if (extension && extension->present)
-        return true;
-    if (!devices)
-        return false;
-    for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem > 0;
-         xcb_input_xi_device_info_next(&it)) {
-        const std::string_view device(xcb_input_xi_device_info_name(it.data),
-                                      static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
-        if (device.starts_with("xwayland-"))
-            return true;
-    }
-    return false;
-}
 
 xcb_atom_t atom(xcb_connection_t* c, std::string_view name)
 {
@@ -51,24 +27,7 @@ Property readProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name,
 
 platform::TapFailure::Cause keyboardAccess(xcb_connection_t* c)
 {
-    using Cause = platform::TapFailure::Cause;
-    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
-    if (!xinput || !xinput->present)
-        return Cause::noXInput2;
-    // 2.1 or later: raw events keep coming while another client holds a
-    // grab; a 2.0 client would miss every key of, say, an open menu.
-    Reply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
-        return Cause::noXInput2;
-    // A Wayland session is judged by the X server we actually talk to, not by
-    // the environment: under Xwayland only other X clients' keys are visible,
-    // while an X server started from a Wayland desktop (Xvfb, Xephyr, a
-    // nested session) inherits WAYLAND_DISPLAY and XDG_SESSION_TYPE and
-    // still sees every key of its own clients.
-    if (isXwayland(c))
-        return Cause::waylandSession;
-    return Cause::none;
+    return keyAccess(c);
 }
 
 std::string windowManagerName(xcb_connection_t* c, xcb_window_t root)

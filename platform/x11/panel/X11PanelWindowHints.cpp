@@ -1,32 +1,22 @@
 // Desktop hints for the panel: every desktop, no task list, shape without a compositor.
 #include "platform/x11/panel/X11PanelWindowHints.h"
 
+#include "platform/x11/connection/Xcb.h"
+
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QRegion>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <array>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace platform::x11 {
 
 namespace {
 
-xcb_atom_t internAtom(xcb_connection_t* conn, const char* name)
-{
-    auto cookie = xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(conn, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
+enum AtomIndex { netWmDesktop, netWmState, skipTaskbar, skipPager, sticky, above, compositorSelection, atomCount };
 
 // The screen number whose root window is `root`, as the _NET_WM_CM_Sn
 // selection names it.
@@ -40,32 +30,6 @@ int screenNumberOf(xcb_connection_t* conn, xcb_window_t root)
     return 0;
 }
 
-xcb_window_t rootOf(xcb_connection_t* conn, xcb_window_t window)
-{
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
-    if (!tree)
-        return XCB_WINDOW_NONE;
-    const xcb_window_t root = tree->root;
-    std::free(tree);
-    return root;
-}
-
-// A compositing manager owns _NET_WM_CM_Sn for the screen it composites.
-bool isCompositing(xcb_connection_t* conn, xcb_window_t window)
-{
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumberOf(conn, rootOf(conn, window)));
-    const xcb_atom_t selection = internAtom(conn, name.c_str());
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, selection), nullptr);
-    if (!reply)
-        return false;
-    const bool owned = reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    return owned;
-}
-
 QRegion roundedRegion(const QSize& size, double radius)
 {
     QPainterPath path;
@@ -75,6 +39,27 @@ QRegion roundedRegion(const QSize& size, double radius)
 
 } // namespace
 
+// Asked once per connection: the panel's window never changes screen, and
+// atoms live as long as the server.
+const std::vector<xcb_atom_t>& X11PanelWindowHints::atoms(xcb_connection_t* conn, xcb_window_t window)
+{
+    if (conn == atomsFor_ && !atoms_.empty())
+        return atoms_;
+    auto tree = takeReply<xcb_query_tree_reply_t>(conn, xcb_query_tree_reply, xcb_query_tree(conn, window));
+    const std::string compositor =
+        "_NET_WM_CM_S" + std::to_string(screenNumberOf(conn, tree ? tree->root : xcb_window_t{XCB_WINDOW_NONE}));
+    const std::array<std::string_view, atomCount> names{"_NET_WM_DESKTOP",
+                                                        "_NET_WM_STATE",
+                                                        "_NET_WM_STATE_SKIP_TASKBAR",
+                                                        "_NET_WM_STATE_SKIP_PAGER",
+                                                        "_NET_WM_STATE_STICKY",
+                                                        "_NET_WM_STATE_ABOVE",
+                                                        compositor};
+    atoms_ = internAtoms(conn, names);
+    atomsFor_ = conn;
+    return atoms_;
+}
+
 void X11PanelWindowHints::prepare(QWindow& window, double cornerRadius)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -82,17 +67,18 @@ void X11PanelWindowHints::prepare(QWindow& window, double cornerRadius)
         return;
     xcb_connection_t* conn = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());
+    const std::vector<xcb_atom_t>& atom = atoms(conn, id);
+    // A compositing manager owns _NET_WM_CM_Sn for the screen it composites;
+    // asked now, answered after the hints below are on their way.
+    const auto owner = xcb_get_selection_owner(conn, atom[compositorSelection]);
 
     // Set while unmapped, so the window manager and pagers see them from the start.
     const std::uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, internAtom(conn, "_NET_WM_DESKTOP"),
-                        XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, atom[netWmDesktop], XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     // Qt adds its own states to these when it maps the window.
-    const std::array<xcb_atom_t, 4> states{
-        internAtom(conn, "_NET_WM_STATE_SKIP_TASKBAR"), internAtom(conn, "_NET_WM_STATE_SKIP_PAGER"),
-        internAtom(conn, "_NET_WM_STATE_STICKY"), internAtom(conn, "_NET_WM_STATE_ABOVE")};
-    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, internAtom(conn, "_NET_WM_STATE"), XCB_ATOM_ATOM,
-                        32, static_cast<std::uint32_t>(states.size()), states.data());
+    const std::array<xcb_atom_t, 4> states{atom[skipTaskbar], atom[skipPager], atom[sticky], atom[above]};
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, atom[netWmState], XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(states.size()), states.data());
 
     // Instance and class, each NUL-terminated, as ICCCM lays out WM_CLASS.
     std::string wmClass = std::string(windowInstance) + '\0' + windowClass + '\0';
@@ -101,7 +87,9 @@ void X11PanelWindowHints::prepare(QWindow& window, double cornerRadius)
 
     // Without a compositor the alpha channel is ignored and the transparent
     // corners would be black: cut the window to the rounded box instead.
-    if (isCompositing(conn, id))
+    auto reply = takeReply<xcb_get_selection_owner_reply_t>(conn, xcb_get_selection_owner_reply, owner);
+    const bool compositing = reply && reply->owner != XCB_WINDOW_NONE && atom[compositorSelection] != XCB_ATOM_NONE;
+    if (compositing)
         window.setMask(QRegion());
     else
         window.setMask(roundedRegion(window.size(), cornerRadius));

@@ -3,6 +3,10 @@
 
 #include "platform/PanelWindowHints.h"
 
+#include <xcb/xcb.h>
+
+#include <vector>
+
 namespace platform::x11 {
 
 // Uses Qt's own X connection; does nothing when Qt is not on X11.
@@ -13,6 +17,12 @@ public:
     // The class a compositor rule can name to blur behind the panel.
     static constexpr const char* windowClass = "Quorvex";
     static constexpr const char* windowInstance = "quorvex-switcher";
+
+private:
+    const std::vector<xcb_atom_t>& atoms(xcb_connection_t* conn, xcb_window_t window);
+
+    xcb_connection_t* atomsFor_ = nullptr;
+    std::vector<xcb_atom_t> atoms_;
 };
 
 } // namespace platform::x11

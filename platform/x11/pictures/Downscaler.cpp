@@ -12,6 +12,11 @@ namespace platform::x11 {
 
 namespace {
 
+// The largest intermediate kept between windows: the first halving of a
+// 3840x2400 window. A bigger one (a window larger than any screen) is freed
+// as soon as its picture is drawn, so it holds no server memory afterwards.
+constexpr long kKeptScratchArea = 1920L * 1200L;
+
 xcb_render_fixed_t fixed(double v)
 {
     return static_cast<xcb_render_fixed_t>(std::lround(v * 65536.0));
@@ -31,14 +36,29 @@ Downscaler::~Downscaler()
     if (!conn_.ok())
         return;
     for (auto& depth : scratch_) {
-        for (Scratch& s : depth) {
-            if (s.picture)
-                xcb_render_free_picture(conn_.get(), s.picture);
-            if (s.pixmap)
-                xcb_free_pixmap(conn_.get(), s.pixmap);
-        }
+        for (Scratch& s : depth)
+            release(s);
     }
     xcb_flush(conn_.get());
+}
+
+void Downscaler::release(Scratch& s)
+{
+    if (s.picture)
+        xcb_render_free_picture(conn_.get(), s.picture);
+    if (s.pixmap)
+        xcb_free_pixmap(conn_.get(), s.pixmap);
+    s = Scratch{};
+}
+
+void Downscaler::trimScratch()
+{
+    for (auto& depth : scratch_) {
+        for (Scratch& s : depth) {
+            if (long(s.width) * s.height > kKeptScratchArea)
+                release(s);
+        }
+    }
 }
 
 const Downscaler::Scratch& Downscaler::scratch(bool alpha, int turn, int width, int height)
@@ -47,12 +67,11 @@ const Downscaler::Scratch& Downscaler::scratch(bool alpha, int turn, int width, 
     if (s.pixmap && s.width >= width && s.height >= height)
         return s;
     xcb_connection_t* c = conn_.get();
-    if (s.picture)
-        xcb_render_free_picture(c, s.picture);
-    if (s.pixmap)
-        xcb_free_pixmap(c, s.pixmap);
-    s.width = std::max(width, s.width);
-    s.height = std::max(height, s.height);
+    const int keptWidth = s.width;
+    const int keptHeight = s.height;
+    release(s);
+    s.width = std::max(width, keptWidth);
+    s.height = std::max(height, keptHeight);
     s.pixmap = xcb_generate_id(c);
     xcb_create_pixmap(c, alpha ? 32 : 24, s.pixmap, conn_.root(), static_cast<std::uint16_t>(s.width),
                       static_cast<std::uint16_t>(s.height));
@@ -112,6 +131,8 @@ void Downscaler::scale(xcb_render_picture_t src, int width, int height, bool alp
         h = hh;
     }
     pass(current, w, h, dst, dstWidth, dstHeight, false);
+    // The server runs the passes before the frees sent after them.
+    trimScratch();
 }
 
 } // namespace platform::x11

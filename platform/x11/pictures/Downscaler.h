@@ -40,7 +40,8 @@ private:
 
     // The halvings' intermediate pictures, kept from one window to the next
     // and grown when a larger one comes: making and freeing them for every
-    // window cost the server more than the scaling itself. Each pass uses
+    // window cost the server more than the scaling itself. Ones larger than
+    // any screen's window needs are freed after use. Each pass uses
     // the top-left of one; two take turns, one read while the other is drawn.
     struct Scratch {
         xcb_pixmap_t pixmap = 0;
@@ -49,6 +50,8 @@ private:
         int height = 0;
     };
     const Scratch& scratch(bool alpha, int turn, int width, int height);
+    void release(Scratch& s);
+    void trimScratch();
 
     X11Connection& conn_;
     ScaleFilter filter_;

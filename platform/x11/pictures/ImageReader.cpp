@@ -39,7 +39,7 @@ void ImageReader::attachSharedMemory()
         return;
     }
     const std::uint32_t segment = xcb_generate_id(conn_.get());
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     // A server on another machine cannot attach: the check tells us so.
     Reply<xcb_generic_error_t> error(
         xcb_request_check(conn_.get(), xcb_shm_attach_checked(conn_.get(), segment, static_cast<std::uint32_t>(id), 0)));

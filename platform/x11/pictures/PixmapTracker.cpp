@@ -36,7 +36,7 @@ PixmapTracker::PixmapTracker(X11Connection& conn, Downscaler& downscaler) : conn
     // so that a window too big for a pixmap is never redirected (see above).
     // Automatic redirection leaves the screen as it was; other programs may
     // redirect too, only a second manual redirector is refused.
-    conn_.addEventListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+    conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
     discoverClients();
 }
 
@@ -52,7 +52,7 @@ PixmapTracker::~PixmapTracker()
 void PixmapTracker::discoverClients()
 {
     xcb_connection_t* c = conn_.get();
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     const Property list(takeReply<xcb_get_property_reply_t>(
         c, xcb_get_property_reply,
         xcb_get_property(c, 0, conn_.root(), conn_.atoms().netClientList, XCB_ATOM_WINDOW, 0, kMaxClients)));
@@ -83,10 +83,10 @@ void PixmapTracker::discoverClients()
     for (xcb_window_t w : fresh) {
         // Structure events first: a map after the question below is reported,
         // one before it shows in the answer.
-        conn_.watch(w);
+        conn_.watches().watch(w);
         cookies.emplace_back(xcb_get_window_attributes(c, w), xcb_get_geometry(c, w));
     }
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         auto attributes = takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply,
                                                                        cookies[i].first);
@@ -94,8 +94,9 @@ void PixmapTracker::discoverClients()
         if (!attributes || !geometry || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
         Client& client = clients_[fresh[i]];
-        client.width = geometry->width + 2 * geometry->border_width;
-        client.height = geometry->height + 2 * geometry->border_width;
+        const RootRect outer = outerRect(*geometry);
+        client.width = outer.width;
+        client.height = outer.height;
         client.visual = attributes->visual;
         client.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         if (fitsInAPixmap(client.width, client.height)) {
@@ -115,10 +116,9 @@ void PixmapTracker::redirectWhenItFits(xcb_window_t window, Client& client)
 {
     xcb_connection_t* c = conn_.get();
     xcb_grab_server(c);
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     auto geometry = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, window));
-    if (geometry && fitsInAPixmap(geometry->width + 2 * geometry->border_width,
-                                  geometry->height + 2 * geometry->border_width)) {
+    if (geometry && fitsInAPixmap(outerRect(*geometry).width, outerRect(*geometry).height)) {
         xcb_composite_redirect_window(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         client.redirected = true;
     }
@@ -195,80 +195,84 @@ void PixmapTracker::onError(std::uint32_t sequence)
 
 void PixmapTracker::onEvent(const xcb_generic_event_t& event)
 {
-    const std::uint8_t type = event.response_type & 0x7f;
-    if (type == 0) {
-        onError(reinterpret_cast<const xcb_generic_error_t&>(event).full_sequence);
-        return;
-    }
-    if (type == XCB_PROPERTY_NOTIFY) {
-        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (e.window == conn_.root() && e.atom == conn_.atoms().netClientList)
-            discoverClients();
-        return;
-    }
-    // Only a client's own structure events: the same change also reaches us
-    // through the root for clients that are its children.
-    xcb_window_t window = XCB_WINDOW_NONE;
-    switch (type) {
-    case XCB_MAP_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);
-        window = e.event == e.window ? e.window : xcb_window_t{XCB_WINDOW_NONE};
-        break;
-    }
-    case XCB_UNMAP_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
-        window = e.event == e.window ? e.window : xcb_window_t{XCB_WINDOW_NONE};
-        break;
-    }
-    case XCB_CONFIGURE_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        window = e.event == e.window ? e.window : xcb_window_t{XCB_WINDOW_NONE};
-        break;
-    }
-    case XCB_DESTROY_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
-        window = e.event == e.window ? e.window : xcb_window_t{XCB_WINDOW_NONE};
-        break;
-    }
-    default:
-        return;
-    }
-    auto it = clients_.find(window);
-    if (it == clients_.end())
-        return;
-    Client& client = it->second;
-    switch (type) {
+    switch (event.response_type & 0x7f) {
+    case 0:
+        return onError(reinterpret_cast<const xcb_generic_error_t&>(event).full_sequence);
+    case XCB_PROPERTY_NOTIFY:
+        return onProperty(reinterpret_cast<const xcb_property_notify_event_t&>(event));
     case XCB_MAP_NOTIFY:
-        client.viewable = true;
-        // Each mapping gets a new backing pixmap: name it while it is there.
-        if (client.redirected)
-            name(window, client);
-        break;
+        return onMap(reinterpret_cast<const xcb_map_notify_event_t&>(event));
     case XCB_UNMAP_NOTIFY:
-        client.viewable = false;
-        keepLastFrame(client);
-        break;
-    case XCB_CONFIGURE_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        const int width = e.width + 2 * e.border_width;
-        const int height = e.height + 2 * e.border_width;
-        const bool resized = width != client.width || height != client.height;
-        client.width = width;
-        client.height = height;
-        if (!client.redirected && resized && fitsInAPixmap(width, height))
-            redirectWhenItFits(window, client);
-        // A new size is a new backing pixmap.
-        if (resized && client.viewable && client.redirected)
-            name(window, client);
-        break;
-    }
+        return onUnmap(reinterpret_cast<const xcb_unmap_notify_event_t&>(event));
+    case XCB_CONFIGURE_NOTIFY:
+        return onConfigure(reinterpret_cast<const xcb_configure_notify_event_t&>(event));
     case XCB_DESTROY_NOTIFY:
-        release(client);
-        clients_.erase(it);
-        break;
+        return onDestroy(reinterpret_cast<const xcb_destroy_notify_event_t&>(event));
     default:
-        break;
+        return;
     }
+}
+
+// Only a client's own structure events count: the same change also reaches
+// us through the root for clients that are its children.
+PixmapTracker::Client* PixmapTracker::ownClient(xcb_window_t event, xcb_window_t window)
+{
+    if (event != window)
+        return nullptr;
+    auto it = clients_.find(window);
+    return it == clients_.end() ? nullptr : &it->second;
+}
+
+void PixmapTracker::onProperty(const xcb_property_notify_event_t& e)
+{
+    if (e.window == conn_.root() && e.atom == conn_.atoms().netClientList)
+        discoverClients();
+}
+
+void PixmapTracker::onMap(const xcb_map_notify_event_t& e)
+{
+    Client* client = ownClient(e.event, e.window);
+    if (!client)
+        return;
+    client->viewable = true;
+    // Each mapping gets a new backing pixmap: name it while it is there.
+    if (client->redirected)
+        name(e.window, *client);
+}
+
+void PixmapTracker::onUnmap(const xcb_unmap_notify_event_t& e)
+{
+    Client* client = ownClient(e.event, e.window);
+    if (!client)
+        return;
+    client->viewable = false;
+    keepLastFrame(*client);
+}
+
+void PixmapTracker::onConfigure(const xcb_configure_notify_event_t& e)
+{
+    Client* client = ownClient(e.event, e.window);
+    if (!client)
+        return;
+    const RootRect outer = outerRect(e);
+    const bool resized = outer.width != client->width || outer.height != client->height;
+    client->width = outer.width;
+    client->height = outer.height;
+    if (!resized)
+        return;
+    if (!client->redirected && fitsInAPixmap(outer.width, outer.height))
+        redirectWhenItFits(e.window, *client);
+    // A new size is a new backing pixmap.
+    if (client->viewable && client->redirected)
+        name(e.window, *client);
+}
+
+void PixmapTracker::onDestroy(const xcb_destroy_notify_event_t& e)
+{
+    if (!ownClient(e.event, e.window))
+        return;
+    release(clients_.at(e.window));
+    clients_.erase(e.window);
 }
 
 std::optional<PixmapTracker::Source> PixmapTracker::source(xcb_window_t window, bool allowLive)

@@ -71,6 +71,13 @@ private:
     void discoverClients();
     void onEvent(const xcb_generic_event_t& event);
     void onError(std::uint32_t sequence);
+    void onProperty(const xcb_property_notify_event_t& e);
+    void onMap(const xcb_map_notify_event_t& e);
+    void onUnmap(const xcb_unmap_notify_event_t& e);
+    void onConfigure(const xcb_configure_notify_event_t& e);
+    void onDestroy(const xcb_destroy_notify_event_t& e);
+    // The client a structure event is about, when it came through the client's own selection.
+    Client* ownClient(xcb_window_t event, xcb_window_t window);
     void name(xcb_window_t window, Client& client);
     void redirectWhenItFits(xcb_window_t window, Client& client);
     void keepLastFrame(Client& client);

@@ -88,14 +88,14 @@ WindowCapture::Outcome WindowCapture::read(xcb_window_t client, bool allowLive, 
     ImageReader::Pending pending;
     if (source)
         pending = request(*source, 0);
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     auto attributes = takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, exists);
     QImage image = reader_.collect(pending);
     // Failures of the batch's void requests have arrived by now.
-    conn_.pump();
+    conn_.events().pump();
     if (!attributes)
         return Outcome::gone;
-    if (!source || image.isNull() || conn_.lastErrorSequence() >= first || !tracker_.holds(client, source->pixmap))
+    if (!source || image.isNull() || conn_.failures().anySince(first) || !tracker_.holds(client, source->pixmap))
         return Outcome::noPixels;
     out = std::move(image);
     return Outcome::image;
@@ -123,7 +123,7 @@ platform::ImageRef WindowCapture::capture(xcb_window_t client)
 {
     if (!conn_.ok() || client == XCB_WINDOW_NONE)
         return nullptr;
-    conn_.pump();
+    conn_.events().pump();
     QImage image;
     Outcome outcome = read(client, true, image);
     // A live pixmap that failed (the client left the screen meanwhile) may
@@ -142,7 +142,7 @@ std::unordered_map<xcb_window_t, platform::ImageRef> WindowCapture::captureAll(c
     std::unordered_map<xcb_window_t, platform::ImageRef> out;
     if (!conn_.ok())
         return out;
-    conn_.pump();
+    conn_.events().pump();
     xcb_connection_t* c = conn_.get();
     struct Item {
         xcb_window_t client;
@@ -162,7 +162,7 @@ std::unordered_map<xcb_window_t, platform::ImageRef> WindowCapture::captureAll(c
                 item.pending = request(*item.source, int(batch.size()));
             batch.push_back(item);
         }
-        conn_.countRoundTrip();
+        conn_.roundTrips().count();
         std::vector<QImage> images;
         std::vector<bool> exists;
         for (const Item& item : batch) {
@@ -170,17 +170,19 @@ std::unordered_map<xcb_window_t, platform::ImageRef> WindowCapture::captureAll(c
                                                                           item.exists) != nullptr);
             images.push_back(reader_.collect(item.pending));
         }
-        conn_.pump();
+        conn_.events().pump();
         for (std::size_t k = 0; k < batch.size(); ++k) {
             const Item& item = batch[k];
+            // This window's requests are those from its first to the next window's first.
+            const std::uint32_t last = k + 1 < batch.size() ? batch[k + 1].exists.sequence - 1 : UINT32_MAX;
             if (!exists[k]) {
                 out[item.client] = nullptr;
             } else if (!item.source) {
                 out[item.client] = platform::makeImage(iconCard(item.client));
-            } else if (images[k].isNull() || conn_.lastErrorSequence() >= item.exists.sequence
+            } else if (images[k].isNull() || conn_.failures().anyIn(item.exists.sequence, last)
                        || !tracker_.holds(item.client, item.source->pixmap)) {
-                // Something in this batch failed at or after this window's
-                // requests: this one is taken again on its own.
+                // One of this window's own requests failed: it is taken
+                // again on its own, the others of the batch stand.
                 out[item.client] = capture(item.client);
             } else {
                 out[item.client] = platform::makeImage(std::move(images[k]));

@@ -8,13 +8,6 @@
 
 namespace platform::x11 {
 
-long long RootRect::overlap(const RootRect& o) const
-{
-    const long long w = std::min(x + width, o.x + o.width) - std::max(x, o.x);
-    const long long h = std::min(y + height, o.y + o.height) - std::max(y, o.y);
-    return (w > 0 && h > 0) ? w * h : 0;
-}
-
 MonitorLayout::Pending MonitorLayout::request(X11Connection& conn)
 {
     Pending p;

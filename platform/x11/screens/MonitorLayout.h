@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Geometry.h"
+#include "platform/x11/connection/RootRect.h"
 
 #include <xcb/randr.h>
 
@@ -12,16 +13,6 @@
 namespace platform::x11 {
 
 class X11Connection;
-
-struct RootRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
-    long long overlap(const RootRect& o) const;
-};
 
 class MonitorLayout {
 public:

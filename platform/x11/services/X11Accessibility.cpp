@@ -63,20 +63,19 @@ int X11Accessibility::windows(const X11AXElement& app, platform::Value& out)
 
 int X11Accessibility::geometry(const X11AXElement& window, const std::string& attribute, platform::Value& out)
 {
-    conn_.pump();
+    conn_.events().pump();
     const xcb_window_t frame = scanner_.frameOf(window.window);
     if (frame == XCB_WINDOW_NONE)
         return platform::axerror::cannotComplete;
     xcb_connection_t* c = conn_.get();
     auto monitors = MonitorLayout::request(conn_);
     auto cookie = xcb_get_geometry(c, frame);
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     const MonitorLayout layout = MonitorLayout::collect(conn_, monitors);
     auto g = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, cookie);
     if (!g)
         return platform::axerror::cannotComplete;
-    const platform::Rect r = layout.toWindowList(
-        RootRect{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width});
+    const platform::Rect r = layout.toWindowList(outerRect(*g));
     if (attribute == "AXPosition")
         out = platform::Value(platform::AXGeometry{platform::axgeometry::point, r.x, r.y});
     else
@@ -89,7 +88,7 @@ int X11Accessibility::title(const X11AXElement& window, platform::Value& out)
     xcb_connection_t* c = conn_.get();
     auto net = xcb_get_property(c, 0, window.window, conn_.atoms().netWmName, XCB_GET_PROPERTY_TYPE_ANY, 0, 2048);
     auto wm = xcb_get_property(c, 0, window.window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 2048);
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     auto netReply = takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, net);
     const Property wmName(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, wm));
     if (!netReply)
@@ -112,7 +111,7 @@ int X11Accessibility::performAction(const platform::AXElementRef& element, const
     const X11AXElement* e = asX11(element);
     if (!e || e->window == XCB_WINDOW_NONE || action != "AXRaise")
         return platform::axerror::failure;
-    conn_.pump();
+    conn_.events().pump();
     return activator_.activate(e->window, e->pid) ? platform::axerror::success : platform::axerror::cannotComplete;
 }
 

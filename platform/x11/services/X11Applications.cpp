@@ -103,7 +103,7 @@ int X11Applications::setFrontProcessWithOptions(const platform::ProcessSerialNum
     if (!front)
         return 0;
     xcb_connection_t* c = conn_.get();
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     const Property active(takeReply<xcb_get_property_reply_t>(
         c, xcb_get_property_reply,
         xcb_get_property(c, 0, conn_.root(), conn_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 0, 1)));

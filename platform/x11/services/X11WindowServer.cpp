@@ -93,9 +93,9 @@ std::vector<platform::Rect> X11WindowServer::screens()
     std::vector<platform::Rect> out;
     if (!conn_.ok())
         return out;
-    conn_.pump();
+    conn_.events().pump();
     auto pending = MonitorLayout::request(conn_);
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     const MonitorLayout layout = MonitorLayout::collect(conn_, pending);
     for (const RootRect& m : layout.monitors())
         out.push_back(layout.toScreen(m));
@@ -106,12 +106,12 @@ std::optional<platform::Rect> X11WindowServer::mainScreen()
 {
     if (!conn_.ok())
         return std::nullopt;
-    conn_.pump();
+    conn_.events().pump();
     xcb_connection_t* c = conn_.get();
     auto monitors = MonitorLayout::request(conn_);
     auto active = xcb_get_property(c, 0, conn_.root(), conn_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
     auto pointer = xcb_query_pointer(c, conn_.root());
-    conn_.countRoundTrip();
+    conn_.roundTrips().count();
     const MonitorLayout layout = MonitorLayout::collect(conn_, monitors);
     const Property activeWindow(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, active));
     auto pointerReply = takeReply<xcb_query_pointer_reply_t>(c, xcb_query_pointer_reply, pointer);
@@ -122,11 +122,10 @@ std::optional<platform::Rect> X11WindowServer::mainScreen()
     if (activeWindow.first(focused) && focused != XCB_WINDOW_NONE) {
         const xcb_window_t frame = scanner_.frameOf(focused);
         if (frame != XCB_WINDOW_NONE) {
-            conn_.countRoundTrip();
+            conn_.roundTrips().count();
             auto g = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, frame));
             if (g) {
-                const RootRect r{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
-                if (auto m = layout.monitorFor(r))
+                if (auto m = layout.monitorFor(outerRect(*g)))
                     return layout.toScreen(*m);
             }
         }

@@ -3,6 +3,9 @@
 // one that is gone; one at a time and many together.
 #include "tests/e2e/windows/WindowsFixture.h"
 #include "platform/x11/pictures/CardSize.h"
+#include "platform/x11/connection/Xcb.h"
+
+#include <xcb/res.h>
 
 #include <csignal>
 
@@ -151,9 +154,9 @@ TEST_F(Capture, PicturesTakenTogetherAreThoseTakenOneByOne)
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(edgesAre(*alone[std::size_t(i)], colours[i])) << i;
 
-    const auto tripsBefore = services().connection().roundTrips();
+    const auto tripsBefore = services().connection().roundTrips().total();
     services().windowServer().prepareWindowImages(all);
-    EXPECT_LE(services().connection().roundTrips() - tripsBefore, 2u) << "pipelined, not one trip per window";
+    EXPECT_LE(services().connection().roundTrips().total() - tripsBefore, 2u) << "pipelined, not one trip per window";
     for (std::size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(i);
         const platform::ImageRef together = services().windowServer().createWindowImage(all[i]);
@@ -173,9 +176,9 @@ TEST_F(Capture, PicturesTakenTogetherAreThoseTakenOneByOne)
 
     // Handed out once: the next ask takes a new picture, as does a window
     // that was not prepared.
-    const auto tripsAfter = services().connection().roundTrips();
+    const auto tripsAfter = services().connection().roundTrips().total();
     EXPECT_TRUE(services().windowServer().createWindowImage(all[0]));
-    EXPECT_GT(services().connection().roundTrips(), tripsAfter);
+    EXPECT_GT(services().connection().roundTrips().total(), tripsAfter);
 }
 
 TEST_F(Capture, WindowDestroyedBeforeCaptureGivesNothing)
@@ -193,6 +196,54 @@ TEST_F(Capture, WindowDestroyedBeforeCaptureGivesNothing)
     auto app = services().accessibility().createApplication(client.process.pid());
     EXPECT_NE(services().accessibility().copyAttributeValue(app, "AXWindows", out), platform::axerror::success);
     EXPECT_FALSE(services().applications().runningApplication(client.process.pid()));
+}
+
+} // namespace
+} // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The pixmap memory the server holds for the services' connection.
+std::uint64_t pixmapBytes(platform::x11::X11Connection& conn)
+{
+    xcb_connection_t* c = conn.get();
+    // Any number of ours names our connection.
+    const std::uint32_t ours = xcb_generate_id(c);
+    auto reply = platform::x11::takeReply<xcb_res_query_client_pixmap_bytes_reply_t>(
+        c, xcb_res_query_client_pixmap_bytes_reply, xcb_res_query_client_pixmap_bytes(c, ours));
+    return reply ? (std::uint64_t(reply->bytes_overflow) << 32) | reply->bytes : 0;
+}
+
+// Scaling one window larger than any screen leaves no large intermediate
+// behind: the server's memory goes back once the picture is drawn.
+TEST_F(Capture, AHugeWindowLeavesNoScalingMemoryBehind)
+{
+    auto& conn = services().connection();
+    xcb_connection_t* c = conn.get();
+    const auto before = pixmapBytes(conn);
+    const int width = 4200;
+    const int height = 2600;
+    const xcb_pixmap_t source = xcb_generate_id(c);
+    xcb_create_pixmap(c, 24, source, conn.root(), width, height);
+    const xcb_render_picture_t src = xcb_generate_id(c);
+    xcb_render_create_picture(c, src, source, conn.rgb24Format(), 0, nullptr);
+    const platform::x11::PixelSize card = platform::x11::cardSize(width, height);
+    const xcb_pixmap_t target = xcb_generate_id(c);
+    xcb_create_pixmap(c, 24, target, conn.root(), std::uint16_t(card.width), std::uint16_t(card.height));
+    const xcb_render_picture_t dst = xcb_generate_id(c);
+    xcb_render_create_picture(c, dst, target, conn.rgb24Format(), 0, nullptr);
+    services().downscaler().scale(src, width, height, false, dst, card.width, card.height);
+    for (xcb_render_picture_t p : {src, dst})
+        xcb_render_free_picture(c, p);
+    for (xcb_pixmap_t p : {source, target})
+        xcb_free_pixmap(c, p);
+    platform::x11::sync(c);
+
+    const auto after = pixmapBytes(conn);
+    // The first halving alone (2100x1300) holds 11 MB; what is kept for
+    // ordinary windows is well below that.
+    EXPECT_LT(after, before + 6u * 1024 * 1024) << before << " -> " << after;
 }
 
 } // namespace

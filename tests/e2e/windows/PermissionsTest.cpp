@@ -1,6 +1,8 @@
 // What the services may do on a display, and what they answer without one.
 #include "tests/e2e/windows/WindowsFixture.h"
 
+#include "platform/x11/connection/KeyAccess.h"
+
 #include <cstdlib>
 
 namespace e2e {
@@ -33,6 +35,18 @@ TEST_F(Permissions, TrustedOnAnX11DisplayWhateverTheEnvironmentSays)
             setenv(c.variable, saved.c_str(), 1);
         else
             unsetenv(c.variable);
+    }
+}
+
+TEST(KeyAccess, XInputTwoPointOneOrLater)
+{
+    struct Case {
+        std::uint32_t major, minor;
+        bool enough;
+    };
+    for (const Case& c : {Case{1, 5, false}, Case{2, 0, false}, Case{2, 1, true}, Case{2, 4, true}, Case{3, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
+        EXPECT_EQ(platform::x11::xinputSeesKeysDuringGrabs(c.major, c.minor), c.enough);
     }
 }
 
