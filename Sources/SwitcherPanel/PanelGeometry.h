@@ -22,19 +22,32 @@ inline constexpr double raise = 100;
 // 0.8 of the frame, at most 1200, centred horizontally, 100 above the middle.
 platform::Rect contentRect(const platform::Rect& mainScreenFrame);
 
-// A rectangle in screen coordinates as Qt's global coordinates (the X root
-// window's: origin at its top-left, y downward). Screen coordinates have
-// their origin at the bottom-left of the primary monitor, the first of
-// `screens` (without a list, the rectangle's own screen stands in), and
-// y upward: the primary's height is where the two y axes meet.
-// `primaryOrigin` is where the primary monitor's top-left lies in root
-// coordinates.
-QRect toGlobal(const platform::Rect& rect, const std::vector<platform::Rect>& screens,
-               const platform::Rect& fallbackScreen, QPoint primaryOrigin = {});
+// A screen as Qt reports it: `geometry` in logical pixels, except that its
+// top-left is where the screen starts in device pixels (Qt scales a screen's
+// size, never its position), and the screen's device pixel ratio.
+struct QtScreen {
+    QRect geometry;
+    double ratio = 1.0;
 
-// Where the primary monitor's top-left lies among Qt's screens (root
-// coordinates): the one offset that puts every screen frame onto a screen
-// Qt knows, or none when no offset does.
-std::optional<QPoint> primaryOrigin(const std::vector<platform::Rect>& screens, const QList<QRect>& qtScreens);
+    // The screen in the root window's device pixels.
+    QRect native() const;
+};
+
+// Screen frames are in points, relative to the primary monitor's
+// bottom-left, y upward; `ratio` device pixels make a point. Where the
+// primary monitor's top-left lies in the root window's device pixels: the
+// one offset that puts every screen frame onto a screen Qt knows, or none
+// when no offset does.
+std::optional<QPoint> primaryOrigin(const std::vector<platform::Rect>& screens, double ratio,
+                                    const QList<QtScreen>& qtScreens);
+
+// A rectangle in screen coordinates as the logical geometry Qt places a
+// window with. The frame is scaled to device pixels around the primary's
+// top-left (at `primaryOrigin`), then into the logical pixels of the Qt
+// screen holding its centre. Without a screen list the rectangle's own
+// screen, `fallbackScreen`, stands in for the primary.
+QRect toGlobal(const platform::Rect& rect, const std::vector<platform::Rect>& screens,
+               const platform::Rect& fallbackScreen, double ratio = 1.0, QPoint primaryOrigin = {},
+               const QList<QtScreen>& qtScreens = {});
 
 } // namespace panelgeometry

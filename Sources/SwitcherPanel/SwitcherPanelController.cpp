@@ -95,13 +95,17 @@ void SwitcherPanelController::showPanel(AppState& appState)
         return;
     const platform::Rect content = panelgeometry::contentRect(*mainScreen);
     const std::vector<platform::Rect> screens = windowServer_.screens();
-    QList<QRect> qtScreens;
+    QList<panelgeometry::QtScreen> qtScreens;
     for (const QScreen* screen : QGuiApplication::screens())
-        qtScreens.append(screen->geometry());
+        qtScreens.append({screen->geometry(), screen->devicePixelRatio()});
+    // Screens come in points; the desktop is scaled alike everywhere, as the
+    // primary screen is.
+    const QScreen* primaryScreen = QGuiApplication::primaryScreen();
+    const double ratio = primaryScreen ? primaryScreen->devicePixelRatio() : 1.0;
     // Screen frames count from the primary monitor, which need not sit at the
     // root's origin; when Qt's screens do not tell where it is, assume it does.
-    const QPoint origin = panelgeometry::primaryOrigin(screens, qtScreens).value_or(QPoint());
-    const QRect geometry = panelgeometry::toGlobal(content, screens, *mainScreen, origin);
+    const QPoint origin = panelgeometry::primaryOrigin(screens, ratio, qtScreens).value_or(QPoint());
+    const QRect geometry = panelgeometry::toGlobal(content, screens, *mainScreen, ratio, origin, qtScreens);
 
     const platform::WeakRef<AppState> weakState = appState.weakRef();
     platform::MainQueue& mainQueue = mainQueue_;

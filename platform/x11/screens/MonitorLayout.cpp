@@ -3,6 +3,7 @@
 
 #include "platform/x11/connection/X11Connection.h"
 #include "platform/x11/connection/Xcb.h"
+#include "platform/x11/screens/PointRatio.h"
 
 #include <algorithm>
 
@@ -20,7 +21,13 @@ MonitorLayout::Pending MonitorLayout::request(X11Connection& conn)
 
 MonitorLayout MonitorLayout::collect(X11Connection& conn, Pending pending)
 {
+    return collect(conn, pending, ::platform::x11::pointRatio());
+}
+
+MonitorLayout MonitorLayout::collect(X11Connection& conn, Pending pending, double ratio)
+{
     MonitorLayout layout;
+    layout.ratio_ = ratio > 0 ? ratio : 1.0;
     if (!conn.ok())
         return layout;
     std::vector<RootRect> primary;
@@ -55,13 +62,15 @@ MonitorLayout MonitorLayout::collect(X11Connection& conn, Pending pending)
 platform::Rect MonitorLayout::toWindowList(const RootRect& r) const
 {
     const RootRect p = monitors_.empty() ? RootRect{} : monitors_.front();
-    return {double(r.x - p.x), double(r.y - p.y), double(r.width), double(r.height)};
+    const double k = ratio_;
+    return {(r.x - p.x) / k, (r.y - p.y) / k, r.width / k, r.height / k};
 }
 
 platform::Rect MonitorLayout::toScreen(const RootRect& r) const
 {
     const RootRect p = monitors_.empty() ? RootRect{} : monitors_.front();
-    return {double(r.x - p.x), double(p.height - (r.y - p.y) - r.height), double(r.width), double(r.height)};
+    const double k = ratio_;
+    return {(r.x - p.x) / k, (p.height - (r.y - p.y) - r.height) / k, r.width / k, r.height / k};
 }
 
 std::optional<RootRect> MonitorLayout::monitorFor(const RootRect& r) const

@@ -1,5 +1,6 @@
 // The monitors as RandR reports them, and the conversions from root
-// coordinates to the window-list and screen coordinate spaces.
+// coordinates (device pixels) to the window-list and screen coordinate
+// spaces (points).
 #pragma once
 
 #include "platform/Geometry.h"
@@ -22,15 +23,19 @@ public:
         bool sent = false;
     };
     static Pending request(X11Connection& conn);
+    // `pointRatio` device pixels make one point (see PointRatio.h).
+    static MonitorLayout collect(X11Connection& conn, Pending pending, double pointRatio);
     static MonitorLayout collect(X11Connection& conn, Pending pending);
 
     // Primary first; without a primary, the monitor at the root's origin
     // stands in for it (else the first listed).
     const std::vector<RootRect>& monitors() const { return monitors_; }
 
-    // Window-list coordinates: top-left of the primary monitor, y downward.
+    double pointRatio() const { return ratio_; }
+
+    // Window-list coordinates: top-left of the primary monitor, y downward, in points.
     platform::Rect toWindowList(const RootRect& r) const;
-    // Screen coordinates: bottom-left of the primary monitor, y upward.
+    // Screen coordinates: bottom-left of the primary monitor, y upward, in points.
     platform::Rect toScreen(const RootRect& r) const;
 
     // The monitor sharing the most area with `r`, or none.
@@ -39,6 +44,7 @@ public:
 
 private:
     std::vector<RootRect> monitors_;
+    double ratio_ = 1.0;
 };
 
 } // namespace platform::x11
