@@ -133,15 +133,8 @@ void WindowManager::collectCandidates(const platform::List& entries, FilterState
         const std::string* nameText = nameValue ? nameValue->asString() : nullptr;
         const std::string title = nameText ? *nameText : std::string();
 
-        // One window per application and title; an untitled one only while
-        // its application has nothing listed yet.
-        std::string titleKey = std::to_string(*ownerPID) + "|" + title;
-        if (state.seenTitleKeys.contains(titleKey))
-            continue;
-        if (title.empty() && state.listedOwnerPIDs.contains(*ownerPID))
-            continue;
-        state.seenTitleKeys.insert(std::move(titleKey));
-        state.listedOwnerPIDs.insert(*ownerPID);
+        // Every window the list holds is one the user can go to: two of one
+        // application with the same title (or none) each get their card.
 
         const platform::Value* onScreenValue = find(*entry, key::isOnScreen);
         const bool isOnScreen = onScreenValue ? onScreenValue->asBool().value_or(false) : false;

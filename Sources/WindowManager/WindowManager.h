@@ -51,8 +51,6 @@ private:
     };
     struct FilterState {
         std::unordered_set<std::uint32_t> seenWindowIDs;
-        std::unordered_set<std::string> seenTitleKeys;
-        std::unordered_set<std::int32_t> listedOwnerPIDs;
         std::unordered_map<std::int32_t, bool> regularAppCache;
     };
 

@@ -215,7 +215,7 @@ TEST_F(WindowFilter, WhatAnEarlierStepRecordedStaysRecorded)
     completeList({entry(7, 501, "Faded"), entry(8, 501, "Layered"), entry(10, 501, "Same")});
 
     manager.refreshWindows(true, true);
-    EXPECT_EQ(listed(), (Numbers{8, 10})) << "7 was seen in the first pass; 9's title was never recorded";
+    EXPECT_EQ(listed(), (Numbers{8, 10})) << "7 was seen in the first pass; 9 was turned away before its number was recorded";
 }
 
 struct ScreenCase {
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TitleCase {
     const char* name;
-    std::vector<std::pair<std::int32_t, std::string>> windows; // owner pid, title; numbered 1, 2, ...
+    std::vector<std::pair<std::uint32_t, std::string>> windows; // window number, title; all of process 501
     Numbers listed;
 };
 
@@ -266,31 +266,26 @@ void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
 
 class TitleRules : public WindowsFixture, public ::testing::WithParamInterface<TitleCase> {};
 
-TEST_P(TitleRules, OneWindowPerOwnerAndTitle)
+// Two terminal windows of one terminal server, two browser windows on one
+// page: each is a window of its own the user may want to reach.
+TEST_P(TitleRules, EveryWindowOnceWhateverItsTitle)
 {
     std::vector<platform::Dict> entries;
-    std::uint32_t number = 1;
-    for (const auto& [pid, title] : GetParam().windows)
-        entries.push_back(entry(number++, pid, title));
+    for (const auto& [number, title] : GetParam().windows)
+        entries.push_back(entry(number, 501, title));
     onScreenList(entries);
-    manager.refreshWindows(false, true);
+    completeList(entries);
+    manager.refreshWindows(true, true);
     EXPECT_EQ(listed(), GetParam().listed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TitleRules,
     ::testing::Values(
-        TitleCase{"SameTitleTwice", {{501, "Mail"}, {501, "Mail"}}, {1}},
-        TitleCase{"SameTitleOtherOwners", {{501, "Mail"}, {502, "Mail"}}, {1, 2}},
-        TitleCase{"UntitledThenTitled", {{501, ""}, {501, "Notes"}}, {1, 2}},
-        TitleCase{"TitledThenUntitled", {{501, "Notes"}, {501, ""}}, {1}},
-        TitleCase{"TwoUntitled", {{501, ""}, {501, ""}}, {1}},
-        TitleCase{"UntitledTitledUntitledTitled", {{501, ""}, {501, "A"}, {501, ""}, {501, "B"}}, {1, 2, 4}},
-        TitleCase{"UntitledOfAnotherOwner", {{501, "Notes"}, {502, ""}}, {1, 2}},
-        // The bar keeps owner and title apart: 50|1Mail is not 501|Mail.
-        TitleCase{"DigitsDoNotRunTogether", {{50, "1Mail"}, {501, "Mail"}}, {1, 2}},
-        TitleCase{"NegativeOwnerIsItsOwnKey", {{-501, "Mail"}, {501, "Mail"}}, {1, 2}},
-        TitleCase{"TitlesAreCaseSensitive", {{501, "Mail"}, {501, "mail"}}, {1, 2}}),
+        TitleCase{"SameTitleTwice", {{1, "Mail"}, {2, "Mail"}}, {1, 2}},
+        TitleCase{"TitledThenUntitled", {{1, "Notes"}, {2, ""}}, {1, 2}},
+        TitleCase{"TwoUntitled", {{1, ""}, {2, ""}}, {1, 2}},
+        TitleCase{"SameWindowListedTwice", {{1, "Mail"}, {1, "Mail"}, {2, "Mail"}}, {1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
