@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_icccm.h>
 
 #include <csignal>
 #include <cstdio>
@@ -112,12 +111,17 @@ protected:
             free(tree);
             for (xcb_window_t child : children) {
                 todo.push_back(child);
-                xcb_icccm_get_wm_class_reply_t cls;
-                if (!xcb_icccm_get_wm_class_reply(c, xcb_icccm_get_wm_class(c, child), &cls, nullptr))
-                    continue;
-                const bool panel = cls.instance_name && std::string(cls.instance_name) == "quorvex-switcher";
-                xcb_icccm_get_wm_class_reply_wipe(&cls);
-                if (!panel)
+                // Read as bytes: libxcb-icccm's WM_CLASS reader runs past a
+                // value that lacks its final NUL, as some clients write it.
+                auto* cls = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, child, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+                std::string classText;
+                if (cls && cls->format == 8)
+                    classText.assign(static_cast<const char*>(xcb_get_property_value(cls)),
+                                     static_cast<std::size_t>(xcb_get_property_value_length(cls)));
+                free(cls);
+                const std::string instance = classText.substr(0, classText.find('\0'));
+                if (instance != "quorvex-switcher")
                     continue;
                 auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr);
                 const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
