@@ -34,6 +34,10 @@ const std::set<std::string> knownLines{
     "[Quorvex] Event tap stopped",
     "\u2705 Setting isSwitcherVisible = true",
     "\u26A0\uFE0F No windows found!",
+    // Qt's animation timer, when a panel is taken down in the same turn its
+    // fade-in would start (a gesture ended within a frame): its own note, no
+    // fault of ours. Seen under the sanitizers' slower timing.
+    "QUnifiedTimer::stopAnimationDriver: driver is not running",
 };
 
 // Qt's own note, one line per font family, when a title holds a script that
