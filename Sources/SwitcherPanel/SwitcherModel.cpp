@@ -108,13 +108,19 @@ void SwitcherModel::reloadWindows()
     const std::vector<WindowInfo>& windows = manager->windows.get();
     std::vector<Row> rows;
     rows.reserve(windows.size());
-    for (const WindowInfo& window : windows) {
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const WindowInfo& window = windows[i];
         Row row;
         row.id = window.id;
+        row.windowID = window.windowID;
         row.ownerName = QString::fromStdString(window.ownerName);
         row.windowName = QString::fromStdString(window.windowName);
         row.thumbnailKey = images_->acquire(QStringLiteral("thumb"), window.windowID, window.thumbnail);
-        row.iconKey = images_->acquire(QStringLiteral("icon"), window.windowID, manager->getAppIcon(window));
+        // Pictures arrive after the panel opens, each a new list of the same
+        // windows: the icon a card shows already is kept, not looked up again.
+        const Row* shown = i < rows_.size() && rows_[i].windowID == window.windowID ? &rows_[i] : nullptr;
+        row.iconKey = shown ? images_->acquire(QStringLiteral("icon"), window.windowID, images_->find(shown->iconKey))
+                            : images_->acquire(QStringLiteral("icon"), window.windowID, manager->getAppIcon(window));
         rows.push_back(std::move(row));
     }
 

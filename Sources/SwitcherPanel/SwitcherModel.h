@@ -55,6 +55,7 @@ Q_SIGNALS:
 private:
     struct Row {
         qint64 id = 0;
+        std::uint32_t windowID = 0;
         QString ownerName;
         QString windowName;
         QString thumbnailKey;

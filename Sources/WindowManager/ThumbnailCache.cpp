@@ -1,5 +1,9 @@
-// Window pictures: capturing one, and reusing a young capture of an unmoved window.
+// Window pictures: reusing a young capture of an unmoved window, and taking
+// the others after the list is out, a few per turn of the main queue, so the
+// panel never waits for them.
 #include "Sources/WindowManager/WindowManager.h"
+
+#include <algorithm>
 
 const WindowManager::CachedThumb* WindowManager::reusableThumb(std::uint32_t windowID, const platform::Rect& bounds,
                                                                 double now) const
@@ -13,16 +17,71 @@ const WindowManager::CachedThumb* WindowManager::reusableThumb(std::uint32_t win
     return nullptr;
 }
 
-platform::ImageRef WindowManager::thumbnailFor(std::uint32_t windowID, const platform::Rect& bounds, double now)
+platform::ImageRef WindowManager::lastPicture(std::uint32_t windowID) const
 {
-    if (const CachedThumb* cached = reusableThumb(windowID, bounds, now))
-        return cached->image;
+    auto cached = thumbCache_.find(windowID);
+    return cached == thumbCache_.end() ? nullptr : cached->second.image;
+}
 
-    platform::ImageRef image = generateThumbnail(windowID, bounds);
-    if (!image)
-        return nullptr; // an older entry stays until pruning or a later capture
-    thumbCache_[windowID] = CachedThumb{image, bounds, now};
-    return image;
+void WindowManager::takePicturesLater(std::vector<PendingPicture> pending, double now)
+{
+    // A newer refresh takes over whatever an older one has not taken yet.
+    const std::uint64_t generation = ++pictureGeneration_;
+    if (pending.empty())
+        return;
+    desktop_.mainQueue.async([self = liveness_.weak(this), generation, pending = std::move(pending), now]() mutable {
+        if (WindowManager* manager = self.lock())
+            manager->takePictures(generation, std::move(pending), now);
+    });
+}
+
+void WindowManager::takePictures(std::uint64_t generation, std::vector<PendingPicture> pending, double now)
+{
+    if (generation != pictureGeneration_)
+        return;
+    const std::size_t count = std::min(pending.size(), picturesPerTurn);
+    std::vector<PendingPicture> rest(pending.begin() + static_cast<std::ptrdiff_t>(count), pending.end());
+    pending.resize(count);
+
+    std::vector<std::uint32_t> ids;
+    for (const PendingPicture& p : pending)
+        ids.push_back(p.windowID);
+    desktop_.windowServer.prepareWindowImages(ids);
+    std::unordered_map<std::uint32_t, platform::ImageRef> fresh;
+    for (const PendingPicture& p : pending) {
+        platform::ImageRef image = generateThumbnail(p.windowID, p.bounds);
+        // No picture: the card keeps what it shows, and an older entry stays
+        // until pruning or a later capture.
+        if (!image)
+            continue;
+        // Taken for the refresh that asked, so its age counts from then.
+        thumbCache_[p.windowID] = CachedThumb{image, p.bounds, now};
+        fresh.emplace(p.windowID, std::move(image));
+    }
+    showPictures(fresh);
+    if (!rest.empty())
+        desktop_.mainQueue.async([self = liveness_.weak(this), generation, rest = std::move(rest), now]() mutable {
+            if (WindowManager* manager = self.lock())
+                manager->takePictures(generation, std::move(rest), now);
+        });
+}
+
+// The same windows in the same order with new pictures: no card moves and
+// the selection stays.
+void WindowManager::showPictures(const std::unordered_map<std::uint32_t, platform::ImageRef>& fresh)
+{
+    if (fresh.empty())
+        return;
+    std::vector<WindowInfo> updated = windows.get();
+    bool changed = false;
+    for (WindowInfo& w : updated) {
+        if (auto it = fresh.find(w.windowID); it != fresh.end()) {
+            w.thumbnail = it->second;
+            changed = true;
+        }
+    }
+    if (changed)
+        windows = std::move(updated);
 }
 
 platform::ImageRef WindowManager::generateThumbnail(std::uint32_t windowID, const platform::Rect& /*bounds*/)

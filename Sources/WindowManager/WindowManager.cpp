@@ -1,4 +1,4 @@
-// Building the catalogue's window list: both passes, thumbnails, publication.
+// Building the catalogue's window list: both passes, the pictures there are, publication.
 #include "Sources/WindowManager/WindowManager.h"
 
 #include <algorithm>
@@ -46,27 +46,20 @@ void WindowManager::refreshWindows(bool includeOtherSpaces, bool includeOtherScr
     // One instant for the whole refresh, so every cache decision agrees.
     const double now = desktop_.clock.uptime();
 
-    // The pictures the cache cannot give are asked for together, so the
-    // window server can take them in one go rather than one by one.
-    std::vector<std::uint32_t> toCapture;
-    for (const WindowCandidate& c : candidates) {
-        if (!reusableThumb(c.windowID, c.bounds, now))
-            toCapture.push_back(c.windowID);
-    }
-    if (!toCapture.empty())
-        desktop_.windowServer.prepareWindowImages(toCapture);
-
+    // Each card opens with the last picture there is (none: the card's
+    // placeholder); the ones the cache cannot give as fresh are taken after
+    // the list is out, and replace theirs in place as they come.
     std::unordered_set<std::uint32_t> currentWindowIDs;
     std::vector<WindowInfo> records;
+    std::vector<PendingPicture> pending;
     records.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const WindowCandidate& c = candidates[i];
         currentWindowIDs.insert(c.windowID);
-        platform::ImageRef thumbnail = thumbnailFor(c.windowID, c.bounds, now);
-        if (!thumbnail)
-            continue; // its position stays unused: ids may have gaps
+        if (!reusableThumb(c.windowID, c.bounds, now))
+            pending.push_back(PendingPicture{c.windowID, c.bounds});
         records.push_back(WindowInfo{static_cast<std::int64_t>(i), c.windowID, c.ownerPID, c.ownerName,
-                                     c.windowName, c.bounds, c.isOnScreen, std::move(thumbnail)});
+                                     c.windowName, c.bounds, c.isOnScreen, lastPicture(c.windowID)});
     }
 
     std::erase_if(thumbCache_, [&](const auto& entry) { return !currentWindowIDs.contains(entry.first); });
@@ -75,4 +68,5 @@ void WindowManager::refreshWindows(bool includeOtherSpaces, bool includeOtherScr
     windows = std::move(records);
     if (selectedIndex.get() >= count)
         selectedIndex = 0;
+    takePicturesLater(std::move(pending), now);
 }

@@ -5,6 +5,7 @@
 #include "Sources/WindowManager/WindowInfo.h"
 #include "platform/Desktop.h"
 #include "platform/Observable.h"
+#include "platform/WeakRef.h"
 
 #include <array>
 #include <cstdint>
@@ -24,6 +25,9 @@ public:
     static constexpr std::array<const char*, 6> excludedApps{
         "Quorvex", "Dock", "Window Server", "SystemUIServer", "Control Center", "Notification Center"};
     static constexpr double cacheTTL = 4.0;
+    // Pictures taken per turn of the main queue once a refresh is out: a
+    // few milliseconds, so keys pressed meanwhile wait for no more.
+    static constexpr std::size_t picturesPerTurn = 12;
 
     struct CachedThumb {
         platform::ImageRef image;
@@ -60,11 +64,21 @@ private:
                            const std::optional<platform::Rect>& mainScreenFrame);
     bool isRegularApplication(std::int32_t pid, FilterState& state);
     const CachedThumb* reusableThumb(std::uint32_t windowID, const platform::Rect& bounds, double now) const;
-    platform::ImageRef thumbnailFor(std::uint32_t windowID, const platform::Rect& bounds, double now);
+    // The picture the cache holds, whatever its age or bounds.
+    platform::ImageRef lastPicture(std::uint32_t windowID) const;
+    struct PendingPicture {
+        std::uint32_t windowID = 0;
+        platform::Rect bounds;
+    };
+    void takePicturesLater(std::vector<PendingPicture> pending, double now);
+    void takePictures(std::uint64_t generation, std::vector<PendingPicture> pending, double now);
+    void showPictures(const std::unordered_map<std::uint32_t, platform::ImageRef>& fresh);
     platform::ImageRef generateThumbnail(std::uint32_t windowID, const platform::Rect& bounds);
     platform::AXElementRef findMatchingAXWindow(const std::vector<platform::AXElementRef>& elements,
                                                 const WindowInfo& window);
 
     platform::Desktop desktop_;
     std::unordered_map<std::uint32_t, CachedThumb> thumbCache_;
+    std::uint64_t pictureGeneration_ = 0;
+    platform::Liveness liveness_;
 };

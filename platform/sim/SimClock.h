@@ -12,8 +12,12 @@ public:
         ++reads_;
         return now_;
     }
+    // The time as the simulation itself keeps it (the main queue's due
+    // times): not a read by the program under test.
+    double peek() const { return now_; }
     void set(double seconds) { now_ = seconds; }
     void advance(double seconds) { now_ += seconds; }
+    // How often the program read the clock.
     int reads() const { return reads_; }
 
 private:

@@ -8,17 +8,17 @@ namespace platform::sim {
 
 void SimMainQueue::async(Work work)
 {
-    items_.push_back({clock_.uptime(), nextSeq_++, std::move(work)});
+    items_.push_back({clock_.peek(), nextSeq_++, std::move(work)});
 }
 
 void SimMainQueue::asyncAfter(double seconds, Work work)
 {
-    items_.push_back({clock_.uptime() + seconds, nextSeq_++, std::move(work)});
+    items_.push_back({clock_.peek() + seconds, nextSeq_++, std::move(work)});
 }
 
 bool SimMainQueue::runOneTurn()
 {
-    const double now = clock_.uptime();
+    const double now = clock_.peek();
     auto best = items_.end();
     for (auto it = items_.begin(); it != items_.end(); ++it) {
         if (it->due > now)
@@ -44,7 +44,7 @@ int SimMainQueue::drain()
 
 int SimMainQueue::advanceAndDrain(double seconds)
 {
-    const double end = clock_.uptime() + seconds;
+    const double end = clock_.peek() + seconds;
     int ran = drain();
     for (;;) {
         double next = std::numeric_limits<double>::infinity();

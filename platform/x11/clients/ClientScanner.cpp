@@ -140,6 +140,7 @@ const ClientSnapshot& ClientScanner::scan()
     conn_.events().pump();
     latest_.epoch = conn_.events().epoch();
     const std::vector<xcb_window_t> order = readRootLists();
+    latest_.stackedTopFirst = order;
     forgetUnlisted(order);
 
     std::vector<std::optional<PendingRead>> pending(order.size());

@@ -42,6 +42,8 @@ struct ClientRecord {
 
 struct ClientSnapshot {
     std::vector<ClientRecord> frontFirst;
+    // The same clients as the window manager stacks them, top first.
+    std::vector<xcb_window_t> stackedTopFirst;
     std::optional<std::uint32_t> currentDesktop;
     MonitorLayout monitors;
     std::uint64_t epoch = 0;
@@ -59,6 +61,8 @@ public:
     const ClientSnapshot& scan();
     // The last scan when no event came in since; otherwise a fresh one.
     const ClientSnapshot& latest();
+    // The last scan as it is, without looking at the server.
+    const ClientSnapshot& lastScan() const { return latest_; }
 
     // The frame of one client, from what the scans learned or by asking.
     xcb_window_t frameOf(xcb_window_t client);

@@ -28,6 +28,7 @@ constexpr std::array kNames{
     AtomName{&Atoms::netWmState, "_NET_WM_STATE"},
     AtomName{&Atoms::netWmStateHidden, "_NET_WM_STATE_HIDDEN"},
     AtomName{&Atoms::netWmStateSkipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
+    AtomName{&Atoms::netWmStateFullscreen, "_NET_WM_STATE_FULLSCREEN"},
     AtomName{&Atoms::netWmWindowOpacity, "_NET_WM_WINDOW_OPACITY"},
     AtomName{&Atoms::netWmIcon, "_NET_WM_ICON"},
     AtomName{&Atoms::netWmWindowType, "_NET_WM_WINDOW_TYPE"},

@@ -14,7 +14,9 @@ void WatchRegistry::watch(xcb_window_t window)
 {
     if (!conn_ || window == XCB_WINDOW_NONE || !watched_.insert(window).second)
         return;
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // Visibility tells when a client can be pictured from the screen.
+    const std::uint32_t mask =
+        XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     const auto cookie = xcb_change_window_attributes(conn_, window, XCB_CW_EVENT_MASK, &mask);
     unconfirmed_[cookie.sequence] = window;
 }

@@ -1,5 +1,5 @@
-// The other programs' windows whose property and structure changes we
-// follow: each selected once for as long as it exists.
+// The other programs' windows whose property, structure and visibility
+// changes we follow: each selected once for as long as it exists.
 #pragma once
 
 #include <xcb/xcb.h>

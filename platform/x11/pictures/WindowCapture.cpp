@@ -84,7 +84,8 @@ WindowCapture::Outcome WindowCapture::read(xcb_window_t client, bool allowLive, 
     // batch ran fails this request, and then the pixels are not its own.
     const auto exists = xcb_get_window_attributes(c, client);
     const std::uint32_t first = exists.sequence;
-    const auto source = tracker_.source(client, allowLive);
+    // A single picture asked for is taken afresh from the screen when it can be.
+    const auto source = tracker_.source(client, allowLive, true);
     ImageReader::Pending pending;
     if (source)
         pending = request(*source, 0);
@@ -157,7 +158,9 @@ std::unordered_map<xcb_window_t, platform::ImageRef> WindowCapture::captureAll(c
             const xcb_window_t client = clients[i];
             if (client == XCB_WINDOW_NONE || out.contains(client))
                 continue;
-            Item item{client, xcb_get_window_attributes(c, client), tracker_.source(client, true), {}};
+            // Without a compositor, the pictures of a batch are those the screen
+            // gave at the last look at the desktop: by now a panel of ours may cover it.
+            Item item{client, xcb_get_window_attributes(c, client), tracker_.source(client, true, false), {}};
             if (item.source)
                 item.pending = request(*item.source, int(batch.size()));
             batch.push_back(item);

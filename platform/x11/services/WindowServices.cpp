@@ -11,7 +11,7 @@ WindowServices::WindowServices(const std::string& display)
       tracker_(connection_, downscaler_),
       capture_(connection_, tracker_, downscaler_, icons_),
       activator_(connection_),
-      windowServer_(connection_, scanner_, capture_),
+      windowServer_(connection_, scanner_, tracker_, capture_),
       applications_(connection_, scanner_, icons_, activator_),
       accessibility_(connection_, scanner_, activator_),
       permissions_(connection_)

@@ -4,9 +4,14 @@
 #include "platform/x11/clients/ClientScanner.h"
 #include "platform/x11/screens/MonitorLayout.h"
 #include "platform/x11/clients/ProcFs.h"
+#include "platform/x11/pictures/FullyVisible.h"
+#include "platform/x11/pictures/PixmapTracker.h"
 #include "platform/x11/pictures/WindowCapture.h"
 #include "platform/x11/connection/X11Connection.h"
 #include "platform/x11/connection/Xcb.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace platform::x11 {
 
@@ -45,16 +50,40 @@ platform::Value entryFor(const ClientRecord& r, const ClientSnapshot& snapshot)
 
 } // namespace
 
-X11WindowServer::X11WindowServer(X11Connection& conn, ClientScanner& scanner, WindowCapture& capture)
-    : conn_(conn), scanner_(scanner), capture_(capture)
+X11WindowServer::X11WindowServer(X11Connection& conn, ClientScanner& scanner, PixmapTracker& tracker,
+                                 WindowCapture& capture)
+    : conn_(conn), scanner_(scanner), tracker_(tracker), capture_(capture), turn_(std::make_unique<QObject>())
 {
+}
+
+const ClientSnapshot& X11WindowServer::scanForThisTurn()
+{
+    const ClientSnapshot& snapshot = scanner_.scan();
+    seeFullyVisible(snapshot);
+    if (picturedThisTurn_)
+        return snapshot;
+    // The desktop as the user sees it now, before any panel of ours opens
+    // over it: the clients nothing covers give their pictures from the
+    // screen, once for both passes of a refresh.
+    tracker_.takeVisiblePictures();
+    if (QCoreApplication::instance()) {
+        picturedThisTurn_ = true;
+        QTimer::singleShot(0, turn_.get(), [this] { picturedThisTurn_ = false; });
+    }
+    return snapshot;
+}
+
+void X11WindowServer::seeFullyVisible(const ClientSnapshot& snapshot)
+{
+    tracker_.setFullyVisible(
+        fullyVisibleClients(snapshot, conn_.screen()->width_in_pixels, conn_.screen()->height_in_pixels));
 }
 
 platform::Value X11WindowServer::copyWindowList(std::uint32_t option)
 {
     if (!conn_.ok())
         return {};
-    const ClientSnapshot& snapshot = scanner_.scan();
+    const ClientSnapshot& snapshot = scanForThisTurn();
     platform::List list;
     list.reserve(snapshot.frontFirst.size());
     for (const ClientRecord& r : snapshot.frontFirst) {
@@ -74,6 +103,9 @@ platform::ImageRef X11WindowServer::createWindowImage(std::uint32_t windowID)
         prepared_.erase(it);
         return image;
     }
+    // Asked alone, a picture may come from the screen: what covers what is looked at first.
+    if (conn_.ok())
+        seeFullyVisible(scanner_.latest());
     return capture_.capture(windowID);
 }
 

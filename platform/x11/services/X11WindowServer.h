@@ -4,17 +4,22 @@
 
 #include "platform/WindowServer.h"
 
+#include <QObject>
+
+#include <memory>
 #include <unordered_map>
 
 namespace platform::x11 {
 
 class ClientScanner;
+struct ClientSnapshot;
+class PixmapTracker;
 class WindowCapture;
 class X11Connection;
 
 class X11WindowServer : public platform::WindowServer {
 public:
-    X11WindowServer(X11Connection& conn, ClientScanner& scanner, WindowCapture& capture);
+    X11WindowServer(X11Connection& conn, ClientScanner& scanner, PixmapTracker& tracker, WindowCapture& capture);
 
     platform::Value copyWindowList(std::uint32_t option) override;
     platform::ImageRef createWindowImage(std::uint32_t windowID) override;
@@ -23,9 +28,17 @@ public:
     std::optional<platform::Rect> mainScreen() override;
 
 private:
+    // A scan, and the pictures the screen gives: those once per turn of
+    // the event loop, so both passes of a refresh take them once.
+    const ClientSnapshot& scanForThisTurn();
+    void seeFullyVisible(const ClientSnapshot& snapshot);
+
     X11Connection& conn_;
     ClientScanner& scanner_;
+    PixmapTracker& tracker_;
     WindowCapture& capture_;
+    bool picturedThisTurn_ = false;
+    std::unique_ptr<QObject> turn_;
     // Taken together by the last prepareWindowImages, each handed out once.
     std::unordered_map<std::uint32_t, platform::ImageRef> prepared_;
 };

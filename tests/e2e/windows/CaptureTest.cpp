@@ -1,5 +1,5 @@
-// Window pictures: a covered window's own pixels, the last frame of a
-// window that left the screen, an icon card for one never seen, nothing for
+// Window pictures: a covered window's last picture (its own pixels under a
+// compositor), the last frame of a window that left the screen, an icon card for one never seen, nothing for
 // one that is gone; one at a time and many together.
 #include "tests/e2e/windows/WindowsFixture.h"
 #include "platform/x11/pictures/CardSize.h"
@@ -36,12 +36,10 @@ std::string hex(std::uint32_t v)
     return buf;
 }
 
-TEST_F(Capture, CoveredWindowShowsItsOwnPixelsAtCardSize)
+// Without a compositor a covered window shows the picture the screen gave
+// while nothing covered it; under one, its own pixels.
+TEST_F(Capture, CoveredWindowShowsItsLastPictureOrUnderACompositorItsOwnPixels)
 {
-    Client under = spawnTestWindow({"--title=under", "--color=" + hex(kRed), "--geometry=900x600+50+50"});
-    Client over = spawnTestWindow({"--title=over", "--color=" + hex(kBlue), "--geometry=900x600+60+60"});
-    session().activate(over.window);
-
     auto check = [&](const Client& client, std::uint32_t colour) {
         platform::ImageRef image;
         // The first frame may still be on its way to the server.
@@ -56,9 +54,29 @@ TEST_F(Capture, CoveredWindowShowsItsOwnPixelsAtCardSize)
         EXPECT_TRUE(image->width() == box.width || image->height() == box.height);
         EXPECT_NEAR(double(image->width()) / image->height(), 900.0 / 600.0, 0.02);
     };
+    Client under = spawnTestWindow({"--title=under", "--color=" + hex(kRed), "--geometry=900x600+50+50"});
     check(under, kRed);
+    Client over = spawnTestWindow({"--title=over", "--color=" + hex(kBlue), "--geometry=900x600+60+60"});
+    session().activate(over.window);
     check(over, kBlue);
-    // Quorvex started after the windows opened sees them just the same.
+    check(under, kRed);
+
+    // Quorvex started after the windows opened never saw the covered one whole.
+    restartServices();
+    check(over, kBlue);
+    const auto unseen = services().windowServer().createWindowImage(under.window);
+    ASSERT_TRUE(unseen);
+    EXPECT_FALSE(near(centreColour(*unseen), kRed)) << "a card of its icon";
+
+    auto picom = session().spawn({"picom", "--backend", "xrender", "--config", "/dev/null"});
+    ASSERT_TRUE(XSession::waitFor([&] {
+        auto* reply = xcb_get_selection_owner_reply(
+            session().connection(),
+            xcb_get_selection_owner(session().connection(), session().atom("_NET_WM_CM_S0")), nullptr);
+        const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+        std::free(reply);
+        return owned;
+    })) << picom.output();
     restartServices();
     check(under, kRed);
     check(over, kBlue);
@@ -112,20 +130,19 @@ TEST_F(Capture, PicturesTakenTogetherAreThoseTakenOneByOne)
 {
     std::vector<Client> shown;
     const std::uint32_t colours[] = {kRed, kBlue, kGreen, 0xc0c020};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         // Largest first: each later one is scaled in what the larger ones used.
         shown.push_back(spawnTestWindow({"--title=shown " + std::to_string(i), "--color=" + hex(colours[i]),
                                          "--geometry=" + std::to_string(900 - 200 * i) + "x300+" + std::to_string(40 * i) + "+0"}));
-    Client minimized = spawnTestWindow({"--title=minimized", "--color=" + hex(kGreen), "--geometry=500x300+20+20"});
-    Client never = spawnTestWindow({"--title=never shown", "--iconic", "--icon=16x16:ff00ff"});
-    Client gone = spawnTestWindow({"--title=gone", "--color=" + hex(kRed)});
-    // Each on screen with its first frame drawn.
-    for (int i = 0; i < 4; ++i) {
+        // Seen whole on screen with its first frame drawn, before the next covers it.
         ASSERT_TRUE(waitUntil([&] {
-            auto image = services().windowServer().createWindowImage(shown[std::size_t(i)].window);
+            auto image = services().windowServer().createWindowImage(shown.back().window);
             return image && near(centreColour(*image), colours[i]);
         }));
     }
+    Client minimized = spawnTestWindow({"--title=minimized", "--color=" + hex(kGreen), "--geometry=500x300+20+20"});
+    Client never = spawnTestWindow({"--title=never shown", "--iconic", "--icon=16x16:ff00ff"});
+    Client gone = spawnTestWindow({"--title=gone", "--color=" + hex(kRed)});
     ASSERT_TRUE(waitUntil([&] {
         auto image = services().windowServer().createWindowImage(minimized.window);
         return image && near(centreColour(*image), kGreen);

@@ -93,16 +93,20 @@ TEST_F(Refresh, AnEmptyListIsAListOfDictionaries)
     EXPECT_EQ(listed(), Numbers{2});
 }
 
-TEST_F(Refresh, WindowsWithoutAPictureLeaveGapsInTheIds)
+TEST_F(Refresh, WindowsWithoutAPictureKeepTheirPlaces)
 {
     onScreenList({entry(1, 501, "A"), entry(2, 502, "B"), entry(3, 503, "C"), entry(4, 504, "D")});
     sim.windowServer.images[2] = nullptr;
     sim.windowServer.images.erase(3);
     manager.refreshWindows(false, true);
-    EXPECT_EQ(listed(), (Numbers{1, 4}));
-    EXPECT_EQ(ids(), (std::vector<std::int64_t>{0, 3}));
-    for (const auto& w : manager.windows.get())
-        EXPECT_NE(w.thumbnail, nullptr);
+    sim.mainQueue.drain();
+    EXPECT_EQ(listed(), (Numbers{1, 2, 3, 4}));
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{0, 1, 2, 3}));
+    const auto& w = manager.windows.get();
+    EXPECT_NE(w[0].thumbnail, nullptr);
+    EXPECT_EQ(w[1].thumbnail, nullptr);
+    EXPECT_EQ(w[2].thumbnail, nullptr);
+    EXPECT_NE(w[3].thumbnail, nullptr);
 }
 
 TEST_F(Refresh, ReadsTheClockOncePerRefresh)

@@ -13,9 +13,16 @@ protected:
         sim.clock.set(1000.0);
         provide({entry(7)});
         show(place);
-        manager.refreshWindows(false, true);
+        refresh();
         first = thumbnailOf7();
         ASSERT_NE(first, nullptr);
+    }
+
+    // A refresh and the pictures it leaves to be taken after it.
+    void refresh()
+    {
+        manager.refreshWindows(false, true);
+        sim.mainQueue.drain();
     }
 
     // Only the list changes: whether window 7 can be captured is up to each test.
@@ -69,7 +76,7 @@ TEST_P(CacheReuse, ReusesOnlyYoungPicturesOfUnmovedWindows)
     repaint();
     sim.clock.set(1000.0 + c.age);
     show(c.bounds);
-    manager.refreshWindows(false, true);
+    refresh();
 
     ASSERT_NE(entryOf7(), nullptr);
     if (c.reused) {
@@ -102,36 +109,39 @@ TEST_F(ThumbnailCache, ReuseDoesNotPostponeTheNextCapture)
 {
     repaint();
     sim.clock.advance(3.0);
-    manager.refreshWindows(false, true);
+    refresh();
     EXPECT_EQ(captures(), 1u) << "3 s after the capture";
     EXPECT_EQ(thumbnailOf7(), first);
 
     sim.clock.advance(2.0);
-    manager.refreshWindows(false, true);
+    refresh();
     EXPECT_EQ(captures(), 2u) << "5 s after the capture, 2 s after the reuse";
     EXPECT_NE(thumbnailOf7(), first);
     EXPECT_EQ(entryOf7()->capturedAt, 1005.0);
 }
 
-TEST_F(ThumbnailCache, FailedCaptureDropsTheWindowButKeepsTheOldEntryUntilItIsGone)
+// A card never leaves the list under the user: a window whose capture fails
+// keeps its card with the last picture there is, and its old entry stays
+// until the window is no longer a candidate.
+TEST_F(ThumbnailCache, FailedCaptureKeepsTheCardWithTheLastPictureUntilTheWindowIsGone)
 {
     sim.windowServer.images.erase(7);
     sim.clock.advance(5.0);
-    manager.refreshWindows(false, true);
+    refresh();
     EXPECT_EQ(captures(), 2u);
-    EXPECT_TRUE(manager.windows.get().empty()) << "the stale picture is not shown";
+    ASSERT_EQ(listed(), Numbers{7});
+    EXPECT_EQ(thumbnailOf7(), first);
     ASSERT_NE(entryOf7(), nullptr);
     EXPECT_EQ(entryOf7()->image, first);
     EXPECT_EQ(entryOf7()->capturedAt, 1000.0);
 
     show({300, 100, 800, 600});
-    manager.refreshWindows(false, true);
+    refresh();
     EXPECT_EQ(captures(), 3u);
-    EXPECT_TRUE(manager.windows.get().empty()) << "nor is a picture of other bounds";
     ASSERT_NE(entryOf7(), nullptr);
 
     sim.windowServer.lists.clear();
-    manager.refreshWindows(false, true);
+    refresh();
     EXPECT_EQ(entryOf7(), nullptr) << "pruned once it is no longer a candidate";
 }
 
@@ -139,7 +149,7 @@ TEST_F(ThumbnailCache, FreshEntryIsUsedWithoutAskingTheServer)
 {
     sim.windowServer.images.erase(7);
     sim.clock.advance(1.0);
-    manager.refreshWindows(false, true);
+    refresh();
     EXPECT_EQ(captures(), 1u);
     EXPECT_EQ(thumbnailOf7(), first);
 }
@@ -147,18 +157,18 @@ TEST_F(ThumbnailCache, FreshEntryIsUsedWithoutAskingTheServer)
 TEST_F(ThumbnailCache, ClosedOrFilteredWindowsLeaveTheCache)
 {
     onScreenList({entry(7, 501, "Doc", place), entry(8, 502, "Other")});
-    manager.refreshWindows(false, true);
+    refresh();
     ASSERT_EQ(manager.thumbCache().size(), 2u);
 
     platform::Dict faded = entry(8, 502, "Other");
     faded[key::alpha] = platform::Value(0.0);
     onScreenList({entry(7, 501, "Doc", place), faded});
-    manager.refreshWindows(false, true);
+    refresh();
     EXPECT_EQ(manager.thumbCache().size(), 1u);
     EXPECT_NE(entryOf7(), nullptr);
 
     sim.windowServer.lists.clear();
-    manager.refreshWindows(false, true);
+    refresh();
     EXPECT_TRUE(manager.thumbCache().empty());
 }
 
@@ -169,7 +179,7 @@ TEST_F(ThumbnailCache, PictureSizeIsTheBitmapsPixelSize)
     dense.setDevicePixelRatio(2.0);
     sim.windowServer.images[8] = platform::makeImage(dense);
     onScreenList({entry(8, 502, "Dense", {0, 0, 1600, 1000})});
-    manager.refreshWindows(false, true);
+    refresh();
 
     ASSERT_EQ(listed(), Numbers{8});
     const auto& thumbnail = manager.windows.get()[0].thumbnail;
@@ -181,9 +191,63 @@ TEST_F(ThumbnailCache, AnEmptyBitmapCountsAsNoPicture)
 {
     sim.windowServer.images[8] = std::make_shared<const QImage>();
     onScreenList({entry(7, 501, "Doc", place), entry(8, 502, "Empty")});
-    manager.refreshWindows(false, true);
-    EXPECT_EQ(listed(), Numbers{7});
+    refresh();
+    EXPECT_EQ(listed(), (Numbers{7, 8}));
+    EXPECT_EQ(manager.windows.get()[1].thumbnail, nullptr) << "its card shows the placeholder";
     EXPECT_EQ(manager.thumbCache().count(8), 0u);
+}
+
+// The way to the panel takes no picture: the list comes out with the
+// pictures there are (the last one, or none for a window never pictured),
+// and the fresh ones replace them in place, no card moving, the selection kept.
+TEST_F(ThumbnailCache, TheListIsOutBeforeAnyPictureIsTaken)
+{
+    repaint();
+    sim.clock.advance(5.0);
+    onScreenList({entry(7, 501, "Doc", place), entry(8, 502, "New")});
+    std::vector<std::vector<std::uint32_t>> published;
+    auto subscription = manager.windows.onDidSet([&](const std::vector<WindowInfo>& v) {
+        std::vector<std::uint32_t> numbers;
+        for (const WindowInfo& w : v)
+            numbers.push_back(w.windowID);
+        published.push_back(numbers);
+    });
+    manager.refreshWindows(false, true);
+    manager.selectedIndex = 1;
+    EXPECT_EQ(captures(), 1u) << "nothing taken on the way to the panel";
+    ASSERT_EQ(listed(), (Numbers{7, 8}));
+    EXPECT_EQ(thumbnailOf7(), first) << "the last picture, though older than the cache keeps it fresh";
+    EXPECT_EQ(manager.windows.get()[1].thumbnail, nullptr);
+
+    sim.mainQueue.drain();
+    EXPECT_EQ(captures(), 3u);
+    EXPECT_EQ(listed(), (Numbers{7, 8}));
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{0, 1}));
+    EXPECT_EQ(manager.selectedIndex.get(), 1);
+    EXPECT_NE(thumbnailOf7(), first);
+    EXPECT_NE(manager.windows.get()[1].thumbnail, nullptr);
+    for (const auto& numbers : published)
+        EXPECT_EQ(numbers, (Numbers{7, 8}));
+    EXPECT_EQ(entryOf7()->capturedAt, 1005.0) << "counted from the refresh that asked";
+}
+
+// Many pictures come a few per turn, so keys pressed meanwhile wait for no
+// more than a few; a newer refresh takes over what an older one left.
+TEST_F(ThumbnailCache, PicturesComeAFewPerTurnAndANewerRefreshTakesOver)
+{
+    std::vector<platform::Dict> entries;
+    for (std::uint32_t n = 100; n < 130; ++n)
+        entries.push_back(entry(n, static_cast<std::int32_t>(n), "W" + std::to_string(n)));
+    onScreenList(entries);
+    manager.refreshWindows(false, true);
+    ASSERT_TRUE(sim.mainQueue.runOneTurn());
+    EXPECT_EQ(captures(), 1 + WindowManager::picturesPerTurn);
+
+    manager.refreshWindows(false, true);
+    sim.mainQueue.drain();
+    EXPECT_EQ(captures(), 1u + entries.size()) << "each window taken once";
+    for (const auto& w : manager.windows.get())
+        EXPECT_NE(w.thumbnail, nullptr) << w.windowID;
 }
 
 } // namespace
