@@ -1,7 +1,8 @@
-// What an idle Quorvex costs other programs' drawing: an ordinary managed
-// client fills and copies rectangles as fast as the server goes, in a window
-// and fullscreen, with Quorvex running idle and without it, in interleaved
-// rounds; prints the operations per second and the ratio of the medians.
+// What Quorvex costs other programs' drawing: an ordinary managed client
+// fills and copies rectangles as fast as the server goes, in a window and
+// fullscreen, without Quorvex, with Quorvex idle and with its panel open
+// (modifier held after Tab), in interleaved rounds; prints the operations
+// per second and each ratio of the medians to the speed without Quorvex.
 //
 //   draw_bench [--rounds=N] [--seconds=S]
 #include "tests/e2e/support/XSession.h"
@@ -147,6 +148,34 @@ e2e::Process startQuorvex(e2e::XSession& session)
     return quorvex;
 }
 
+enum class Condition { without, idle, gesture };
+
+// One measurement under one condition; Quorvex, when there, is started for
+// it alone, so no round inherits another's state.
+double measure(e2e::XSession& session, Drawer& drawer, Condition condition, double seconds)
+{
+    if (condition == Condition::without)
+        return drawer.opsPerSecond(seconds);
+    e2e::Process quorvex = startQuorvex(session);
+    if (condition == Condition::gesture) {
+        session.keyDown("Super_L");
+        session.tap("Tab");
+        const bool shown = e2e::XSession::waitFor(
+            [&] { return quorvex.output().find("Setting isSwitcherVisible = true") != std::string::npos; }, 5s);
+        if (!shown)
+            std::fprintf(stderr, "the panel did not open: %s\n", quorvex.output().c_str());
+        // Its pictures are taken just after it opens: they belong to the gesture.
+    }
+    const double ops = drawer.opsPerSecond(seconds);
+    if (condition == Condition::gesture) {
+        session.tap("Escape");
+        session.keyUp("Super_L");
+    }
+    quorvex.kill(SIGTERM);
+    quorvex.wait(5s);
+    return ops;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,31 +187,28 @@ int main(int argc, char** argv)
     e2e::XSession session(sessionOptions);
     Drawer drawer(session);
 
-    std::printf("| Drawing, operations per second (median of %d rounds of %.1f s) | without Quorvex | Quorvex idle | ratio |\n",
+    std::printf("Drawing, operations per second: median of %d rounds of %.1f s, conditions interleaved\n\n",
                 options.rounds, options.seconds);
-    std::printf("|---|---|---|---|\n");
+    std::printf("| | without Quorvex | Quorvex idle | ratio | panel open | ratio |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    const Condition order[] = {Condition::without, Condition::idle, Condition::gesture};
     for (bool fullscreen : {false, true}) {
         drawer.fullscreen(fullscreen);
-        std::vector<double> without;
-        std::vector<double> with;
+        std::vector<double> results[3];
         for (int round = 0; round < options.rounds; ++round) {
-            // Interleaved, and in turn first, so that a drift of the machine
-            // falls on both alike.
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool withQuorvex = (turn == 0) == (round % 2 == 0);
-                if (!withQuorvex) {
-                    without.push_back(drawer.opsPerSecond(options.seconds));
-                    continue;
-                }
-                e2e::Process quorvex = startQuorvex(session);
-                with.push_back(drawer.opsPerSecond(options.seconds));
-                quorvex.kill(SIGTERM);
-                quorvex.wait(5s);
+            // Each condition comes first in turn, so that a drift of the
+            // machine falls on all alike.
+            for (int k = 0; k < 3; ++k) {
+                const Condition c = order[(round + k) % 3];
+                results[int(c)].push_back(measure(session, drawer, c, options.seconds));
             }
         }
-        const double a = median(without);
-        const double b = median(with);
-        std::printf("| %s | %.0f | %.0f | %.3f |\n", fullscreen ? "fullscreen" : "in a window", a, b, a > 0 ? b / a : 0.0);
+        const double without = median(results[0]);
+        const auto ratio = [&](double v) { return without > 0 ? v / without : 0.0; };
+        const double idle = median(results[1]);
+        const double gesture = median(results[2]);
+        std::printf("| %s | %.0f | %.0f | %.3f | %.0f | %.3f |\n", fullscreen ? "fullscreen" : "in a window", without,
+                    idle, ratio(idle), gesture, ratio(gesture));
         std::fflush(stdout);
     }
     return 0;

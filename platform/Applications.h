@@ -28,6 +28,13 @@ public:
 
     // None when the process does not exist (any more).
     virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) = 0;
+    // The same question without the icon, which may be costly to read: none
+    // when the process does not exist.
+    virtual std::optional<ActivationPolicy> activationPolicy(std::int32_t pid)
+    {
+        const auto app = runningApplication(pid);
+        return app ? std::optional<ActivationPolicy>(app->activationPolicy) : std::nullopt;
+    }
     // 0 on success, as the process services answer.
     virtual int getProcessForPID(std::int32_t pid, ProcessSerialNumber& psn) = 0;
     virtual int setFrontProcessWithOptions(const ProcessSerialNumber& psn, std::uint32_t options) = 0;

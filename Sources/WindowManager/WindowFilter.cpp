@@ -61,8 +61,8 @@ bool WindowManager::isRegularApplication(std::int32_t pid, FilterState& state)
     auto cached = state.regularAppCache.find(pid);
     if (cached != state.regularAppCache.end())
         return cached->second;
-    const auto app = desktop_.applications.runningApplication(pid);
-    const bool regular = app && app->activationPolicy == platform::ActivationPolicy::regular;
+    // The policy alone: the icon is read later, for the cards.
+    const bool regular = desktop_.applications.activationPolicy(pid) == platform::ActivationPolicy::regular;
     state.regularAppCache.emplace(pid, regular);
     return regular;
 }

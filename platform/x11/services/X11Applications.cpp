@@ -49,22 +49,26 @@ const X11Applications::Owned* X11Applications::ownedBy(std::int32_t pid)
     return it == owned_.end() ? nullptr : &it->second;
 }
 
-std::optional<platform::RunningApplication> X11Applications::runningApplication(std::int32_t pid)
+std::optional<platform::ActivationPolicy> X11Applications::activationPolicy(std::int32_t pid)
 {
-    platform::RunningApplication app;
-    app.activationPolicy = platform::ActivationPolicy::accessory;
-    if (!conn_.ok()) {
-        if (!processExists(pid))
-            return std::nullopt;
-        return app;
-    }
+    if (!conn_.ok())
+        return processExists(pid) ? std::optional(platform::ActivationPolicy::accessory) : std::nullopt;
     const Owned* owned = ownedBy(pid);
     if (!(owned && owned->alive) && !processExists(pid))
         return std::nullopt;
+    return owned && owned->regular ? platform::ActivationPolicy::regular : platform::ActivationPolicy::accessory;
+}
+
+std::optional<platform::RunningApplication> X11Applications::runningApplication(std::int32_t pid)
+{
+    const auto policy = activationPolicy(pid);
+    if (!policy)
+        return std::nullopt;
+    platform::RunningApplication app;
+    app.activationPolicy = *policy;
+    const Owned* owned = conn_.ok() ? ownedBy(pid) : nullptr;
     if (!owned)
         return app;
-    if (owned->regular)
-        app.activationPolicy = platform::ActivationPolicy::regular;
     // The front-most window that has an icon speaks for the process.
     for (std::uint32_t w : owned->windowsFrontFirst) {
         if ((app.icon = icons_.iconFor(w)))

@@ -20,6 +20,7 @@ public:
     X11Applications(X11Connection& conn, ClientScanner& scanner, IconReader& icons, WindowActivator& activator);
 
     std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override;
+    std::optional<platform::ActivationPolicy> activationPolicy(std::int32_t pid) override;
     int getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn) override;
     int setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t options) override;
 

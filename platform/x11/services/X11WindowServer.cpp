@@ -10,9 +10,6 @@
 #include "platform/x11/connection/X11Connection.h"
 #include "platform/x11/connection/Xcb.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
 namespace platform::x11 {
 
 namespace {
@@ -52,24 +49,25 @@ platform::Value entryFor(const ClientRecord& r, const ClientSnapshot& snapshot)
 
 X11WindowServer::X11WindowServer(X11Connection& conn, ClientScanner& scanner, PixmapTracker& tracker,
                                  WindowCapture& capture)
-    : conn_(conn), scanner_(scanner), tracker_(tracker), capture_(capture), turn_(std::make_unique<QObject>())
+    : conn_(conn), scanner_(scanner), tracker_(tracker), capture_(capture)
 {
 }
 
-const ClientSnapshot& X11WindowServer::scanForThisTurn()
+const ClientSnapshot& X11WindowServer::snapshotFor(std::uint32_t option)
 {
-    const ClientSnapshot& snapshot = scanner_.scan();
-    seeFullyVisible(snapshot);
-    if (picturedThisTurn_)
+    // A refresh reads the on-screen list and then, for other workspaces, the
+    // whole one: that second read is answered from the first one's scan
+    // unless the server has reported a change since.
+    const bool secondPass = onScreenScanUnpaired_ && !(option & kOnScreenOnly);
+    onScreenScanUnpaired_ = (option & kOnScreenOnly) != 0;
+    const ClientSnapshot& snapshot = secondPass ? scanner_.latest() : scanner_.scan();
+    if (snapshot.serial == picturedSerial_)
         return snapshot;
+    picturedSerial_ = snapshot.serial;
     // The desktop as the user sees it now, before any panel of ours opens
-    // over it: the clients nothing covers give their pictures from the
-    // screen, once for both passes of a refresh.
+    // over it: the clients nothing covers give their pictures from the screen.
+    seeFullyVisible(snapshot);
     tracker_.takeVisiblePictures();
-    if (QCoreApplication::instance()) {
-        picturedThisTurn_ = true;
-        QTimer::singleShot(0, turn_.get(), [this] { picturedThisTurn_ = false; });
-    }
     return snapshot;
 }
 
@@ -83,7 +81,7 @@ platform::Value X11WindowServer::copyWindowList(std::uint32_t option)
 {
     if (!conn_.ok())
         return {};
-    const ClientSnapshot& snapshot = scanForThisTurn();
+    const ClientSnapshot& snapshot = snapshotFor(option);
     platform::List list;
     list.reserve(snapshot.frontFirst.size());
     for (const ClientRecord& r : snapshot.frontFirst) {

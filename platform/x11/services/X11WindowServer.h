@@ -4,9 +4,7 @@
 
 #include "platform/WindowServer.h"
 
-#include <QObject>
-
-#include <memory>
+#include <cstdint>
 #include <unordered_map>
 
 namespace platform::x11 {
@@ -28,17 +26,17 @@ public:
     std::optional<platform::Rect> mainScreen() override;
 
 private:
-    // A scan, and the pictures the screen gives: those once per turn of
-    // the event loop, so both passes of a refresh take them once.
-    const ClientSnapshot& scanForThisTurn();
+    // The scan a list is made from, and the pictures the screen gives at
+    // each new scan.
+    const ClientSnapshot& snapshotFor(std::uint32_t option);
     void seeFullyVisible(const ClientSnapshot& snapshot);
 
     X11Connection& conn_;
     ClientScanner& scanner_;
     PixmapTracker& tracker_;
     WindowCapture& capture_;
-    bool picturedThisTurn_ = false;
-    std::unique_ptr<QObject> turn_;
+    bool onScreenScanUnpaired_ = false;
+    std::uint64_t picturedSerial_ = 0;
     // Taken together by the last prepareWindowImages, each handed out once.
     std::unordered_map<std::uint32_t, platform::ImageRef> prepared_;
 };

@@ -5,10 +5,17 @@
 
 #include <xcb/composite.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace e2e {
 namespace {
+
+using namespace std::chrono_literals;
 
 using Redirection = WindowsFixture;
 
@@ -73,6 +80,58 @@ TEST_F(Redirection, NoneWithoutACompositorEachClientUnderOneButNeverAFullscreenO
     setFullscreen(session(), composited.window);
     EXPECT_TRUE(waitUntil([&] { return !redirected(session(), composited.window); }));
     EXPECT_TRUE(redirected(session(), before.window));
+}
+
+// Our test client, once the window manager manages it; nothing in this
+// process looks at it meanwhile.
+xcb_window_t mapTestWindow(XSession& session, std::vector<Process>& clients, const std::string& geometry)
+{
+    clients.push_back(session.spawn({QUORVEX_TESTWINDOW, "--title=test", "--geometry=" + geometry}));
+    xcb_window_t window = XCB_WINDOW_NONE;
+    EXPECT_TRUE(XSession::waitFor([&] {
+        const std::string out = clients.back().output();
+        const auto at = out.find("window 0x");
+        if (at != std::string::npos)
+            window = static_cast<xcb_window_t>(std::stoul(out.substr(at + 7), nullptr, 16));
+        const auto managed = session.clientList();
+        return window != XCB_WINDOW_NONE && std::find(managed.begin(), managed.end(), window) != managed.end();
+    })) << clients.back().output();
+    return window;
+}
+
+Process startQuorvex(XSession& session)
+{
+    Process quorvex = session.spawn({QUORVEX_BINARY}, {"QT_QPA_PLATFORM=xcb"});
+    EXPECT_TRUE(XSession::waitFor(
+        [&] { return quorvex.output().find("[Quorvex] Event tap active") != std::string::npos; }, 20s))
+        << quorvex.output();
+    return quorvex;
+}
+
+// The program itself, sitting idle with no gesture: a window mapped meanwhile
+// draws on screen. Under a compositor the same program does redirect a new
+// window, so the first half cannot pass by Quorvex not seeing the window.
+TEST(IdleQuorvex, LeavesANewWindowUnredirectedUnlessACompositorRuns)
+{
+    XSession session;
+    std::vector<Process> clients;
+    Process quorvex = startQuorvex(session);
+    const xcb_window_t idle = mapTestWindow(session, clients, "300x200+100+100");
+    // Long enough for the picture taken once it came into view (a few
+    // hundred milliseconds after) and anything else an idle Quorvex does.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(redirected(session, idle));
+    EXPECT_TRUE(quorvex.running()) << quorvex.output();
+    quorvex.kill(SIGTERM);
+    ASSERT_TRUE(quorvex.wait(10s));
+
+    auto picom = session.spawn({"picom", "--backend", "xrender", "--config", "/dev/null"});
+    ASSERT_TRUE(XSession::waitFor([&] { return compositorRuns(session); })) << picom.output();
+    quorvex = startQuorvex(session);
+    const xcb_window_t composited = mapTestWindow(session, clients, "300x200+500+100");
+    EXPECT_TRUE(XSession::waitFor([&] { return redirected(session, composited); })) << quorvex.output();
+    quorvex.kill(SIGTERM);
+    EXPECT_TRUE(quorvex.wait(10s));
 }
 
 } // namespace

@@ -189,5 +189,43 @@ TEST_F(WindowList, TheNextListHoldsEveryChangeMadeBeforeIt)
     EXPECT_EQ(entryFor(windowList(platform::windowlist::all), a.window)->at(key::isOnScreen).asBool(), false);
 }
 
+// A refresh reads the on-screen list, then the complete one: the second
+// is made from the first one's scan (unless a change has come in between).
+TEST_F(WindowList, TheCompleteListRightAfterTheOnScreenOneReusesItsScan)
+{
+    Client a = spawnTestWindow({"--title=first", "--geometry=320x200+40+50"});
+    Client b = spawnTestWindow({"--title=second", "--iconic"});
+    ASSERT_TRUE(waitUntil([&] { return hidden(b.window); }));
+    auto& trips = services().connection().roundTrips();
+
+    windowList(platform::windowlist::onScreenOnly);
+    const auto before = trips.total();
+    const platform::List all = windowList(platform::windowlist::all);
+    EXPECT_EQ(trips.total(), before) << "no new scan";
+    EXPECT_TRUE(entryFor(all, a.window));
+    EXPECT_TRUE(entryFor(all, b.window)) << "the minimized window is still in the complete list";
+
+    // Only the read right after an on-screen one is spared: the next scans again.
+    const auto afterPair = trips.total();
+    windowList(platform::windowlist::all);
+    EXPECT_GT(trips.total(), afterPair);
+}
+
+// The filter asks whether each owner is an application: answered from the
+// list just read, without a trip to read the owner's icon.
+TEST_F(WindowList, AnOwnersActivationPolicyCostsNoTripOnceTheListIsRead)
+{
+    Client a = spawnTestWindow({"--title=first", "--icon=16x16:ff00ff"});
+    windowList(platform::windowlist::onScreenOnly);
+    auto& trips = services().connection().roundTrips();
+    const auto before = trips.total();
+    EXPECT_EQ(services().applications().activationPolicy(a.process.pid()), platform::ActivationPolicy::regular);
+    EXPECT_EQ(trips.total(), before);
+    const auto app = services().applications().runningApplication(a.process.pid());
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(app->icon) << "the icon is read when asked for";
+    EXPECT_GT(trips.total(), before);
+}
+
 } // namespace
 } // namespace e2e

@@ -1,5 +1,6 @@
 // The strip: one card per window in list order, the row's size, the scroll
-// that follows the selection, and the click that chooses a card.
+// that follows the selection, pictures that arrive after it opens, and the
+// click that chooses a card.
 #include "tests/view/panel/PanelFixture.h"
 
 #include <QQmlProperty>
@@ -115,6 +116,64 @@ TEST_F(SwitcherView, EveryAssignmentRedrawsAndTheSameWindowsKeepTheirCards)
     ASSERT_TRUE(card(0) && card(1));
     EXPECT_EQ(card(2), nullptr);
     EXPECT_TRUE(waitFor([&] { return strip()->property("contentWidth").toDouble() == 504; }));
+}
+
+// A cold gesture (every picture older than the cache keeps it fresh, one
+// window never pictured) opens the panel with the pictures there are; the
+// fresh ones come in later turns into the same cards, the highlight kept.
+TEST_F(SwitcherView, AColdGestureOpensBeforeItsPicturesAndTheyArriveInPlace)
+{
+    std::vector<platform::sim::SimWindow> desk;
+    for (std::uint32_t n = 1; n <= 3; ++n)
+        desk.push_back({n, static_cast<std::int32_t>(500 + n), "App", "Doc " + std::to_string(n)});
+    const auto publish = [&] {
+        platform::List entries;
+        for (const auto& w : desk) {
+            entries.emplace_back(w.entry());
+            sim.windowServer.images[w.number] = platform::sim::makePicture(800, 600);
+            if (!sim.applications.processes.contains(w.pid))
+                sim.applications.addProcess(w.pid);
+        }
+        sim.windowServer.lists[platform::windowlist::onScreenOnly] = platform::Value(entries);
+        sim.windowServer.lists[platform::windowlist::all] = platform::Value(entries);
+    };
+    publish();
+    appState->showSwitcher(false);
+    sim.mainQueue.drain();
+    appState->hideSwitcher();
+
+    // Five seconds on, a fourth window and new frames in the first three.
+    sim.clock.advance(5.0);
+    desk.push_back({4, 504, "App", "Doc 4"});
+    publish();
+    const std::size_t capturesBefore = sim.windowServer.captures.size();
+    appState->showSwitcher(false);
+    ASSERT_TRUE(appState->isSwitcherVisible.get());
+    ASSERT_TRUE(show());
+    EXPECT_EQ(sim.windowServer.captures.size(), capturesBefore) << "no picture on the way to the panel";
+    std::vector<QQuickItem*> cards;
+    std::vector<QString> shown;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(card(i));
+        cards.push_back(card(i));
+        shown.push_back(card(i)->property("thumbnail").toString());
+    }
+    EXPECT_FALSE(shown[0].isEmpty()) << "the last picture, though stale";
+    EXPECT_TRUE(shown[3].isEmpty()) << "never pictured: the placeholder";
+    EXPECT_TRUE(findItem(cards[3], "placeholder")->isVisible());
+
+    sim.mainQueue.drain();
+    EXPECT_EQ(sim.windowServer.captures.size(), capturesBefore + 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(card(i), cards[std::size_t(i)]) << "no card moves or is made again";
+        const QString now = card(i)->property("thumbnail").toString();
+        EXPECT_FALSE(now.isEmpty());
+        EXPECT_NE(now, shown[std::size_t(i)]) << "the fresh picture";
+    }
+    EXPECT_TRUE(waitFor([&] { return !findItem(cards[3], "placeholder")->isVisible(); }));
+    EXPECT_TRUE(selected(1));
+    EXPECT_EQ(windowManager().selectedIndex.get(), 1);
 }
 
 TEST_F(SwitcherView, AClickSelectsThenConfirmsOnceInALaterTurn)
