@@ -1,6 +1,7 @@
 // Reading client icons from properties, the icon theme and icon pixmaps.
 #include "platform/x11/clients/IconReader.h"
 
+#include "platform/x11/clients/DesktopEntries.h"
 #include "platform/x11/clients/NetWmIcon.h"
 #include "platform/x11/clients/PropertyText.h"
 #include "platform/x11/connection/X11Connection.h"
@@ -51,7 +52,7 @@ struct Bits {
 
 } // namespace
 
-IconReader::IconReader(X11Connection& conn) : conn_(conn)
+IconReader::IconReader(X11Connection& conn, DesktopEntries& entries) : conn_(conn), entries_(entries)
 {
     conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
 }
@@ -95,7 +96,13 @@ QImage IconReader::read(xcb_window_t window)
     QImage image = iconFromNetWmIcon(netIcon.longs(), kIconSize);
     if (!image.isNull())
         return image;
-    image = themeIcon(classFromWmClass(wmClass.bytes()));
+    const std::string className = classFromWmClass(wmClass.bytes());
+    if (const auto entry = entries_.find(instanceFromWmClass(wmClass.bytes()), className); entry && !entry->icon.empty()) {
+        image = themeIcon(entry->icon);
+        if (!image.isNull())
+            return image;
+    }
+    image = themeIcon(className);
     if (!image.isNull())
         return image;
     const auto h = hints.longs();

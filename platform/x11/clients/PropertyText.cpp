@@ -94,6 +94,11 @@ std::string classFromWmClass(std::string_view bytes)
     return textFromLatin1(rest);
 }
 
+std::string instanceFromWmClass(std::string_view bytes)
+{
+    return textFromLatin1(bytes.substr(0, bytes.find('\0')));
+}
+
 std::string titleFromProperties(const Property& netWmName, const Property& wmName, const Atoms& atoms)
 {
     if (netWmName.type() == atoms.utf8String && !netWmName.bytes().empty())

@@ -23,6 +23,8 @@ std::string textFromLatin1(std::string_view bytes);
 std::string textFromCompoundText(std::string_view bytes);
 // The class part of WM_CLASS ("instance\0class\0"); empty when absent.
 std::string classFromWmClass(std::string_view bytes);
+// The instance part of WM_CLASS; empty when absent.
+std::string instanceFromWmClass(std::string_view bytes);
 
 // A window's title: _NET_WM_NAME when it is UTF-8 and not empty, else WM_NAME.
 std::string titleFromProperties(const Property& netWmName, const Property& wmName, const Atoms& atoms);

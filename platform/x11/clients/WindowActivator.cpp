@@ -1,8 +1,12 @@
-// EWMH desktop switches and activation requests.
+// EWMH desktop switches and activation requests, followed until the focus is where it was asked to be.
 #include "platform/x11/clients/WindowActivator.h"
 
+#include "platform/Log.h"
 #include "platform/x11/connection/X11Connection.h"
 #include "platform/x11/connection/Xcb.h"
+
+#include <cstdio>
+#include <string>
 
 namespace platform::x11 {
 
@@ -11,7 +15,24 @@ namespace {
 constexpr auto kRaiseCoversFrontRequest = std::chrono::seconds(2);
 constexpr std::uint32_t kSourcePager = 2;
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFFu;
+constexpr std::uint32_t kInputHint = 1u << 0;
+// Focus on a child of the client counts as the client's (toolkits focus inner windows).
+constexpr int kMaxFocusDepth = 6;
+
+std::string hex(xcb_window_t window)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", window);
+    return text;
+}
 } // namespace
+
+WindowActivator::WindowActivator(X11Connection& conn) : conn_(conn)
+{
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { onTimer(); });
+    conn_.addEventListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+}
 
 void WindowActivator::send(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2)
 {
@@ -32,6 +53,8 @@ bool WindowActivator::activate(xcb_window_t window, std::int32_t ownerPID)
 {
     if (!conn_.ok() || window == XCB_WINDOW_NONE)
         return false;
+    // A newer choice replaces whatever an older one was still waiting for.
+    finish();
     xcb_connection_t* c = conn_.get();
     const Atoms& atoms = conn_.atoms();
     // The server's time comes back with the answers below, in one round trip.
@@ -39,10 +62,12 @@ bool WindowActivator::activate(xcb_window_t window, std::int32_t ownerPID)
     auto windowDesktop = xcb_get_property(c, 0, window, atoms.netWmDesktop, XCB_ATOM_CARDINAL, 0, 1);
     auto current = xcb_get_property(c, 0, conn_.root(), atoms.netCurrentDesktop, XCB_ATOM_CARDINAL, 0, 1);
     auto active = xcb_get_property(c, 0, conn_.root(), atoms.netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
+    auto hints = xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9);
     conn_.roundTrips().count();
     auto desktopReply = takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, windowDesktop);
     const Property currentDesktop(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, current));
     const Property activeWindow(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, active));
+    const Property wmHints(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, hints));
     // Asking about a window that is gone fails. The time asked for is still
     // taken, so that no later request carries it.
     if (!desktopReply) {
@@ -50,22 +75,147 @@ bool WindowActivator::activate(xcb_window_t window, std::int32_t ownerPID)
         return false;
     }
     const Property desktop(std::move(desktopReply));
-
     const xcb_timestamp_t now = conn_.clock().now();
-    std::uint32_t target = 0;
-    std::uint32_t shown = 0;
-    // Some window managers only mark a window on another desktop as wanting
-    // attention; going there first makes the activation a plain one.
-    if (desktop.first(target, XCB_ATOM_CARDINAL) && target != kAllDesktops
-        && currentDesktop.first(shown, XCB_ATOM_CARDINAL) && target != shown)
-        send(conn_.root(), atoms.netCurrentDesktop, target, now, 0);
-    std::uint32_t previouslyActive = XCB_WINDOW_NONE;
-    activeWindow.first(previouslyActive);
-    send(window, atoms.netActiveWindow, kSourcePager, now, previouslyActive);
-    xcb_flush(c);
+
+    target_ = window;
+    requests_ = 0;
+    confirmedOnce_ = false;
+    previouslyActive_ = XCB_WINDOW_NONE;
+    activeWindow.first(previouslyActive_);
+    // A window that says it never takes input (xclock, xeyes) is only raised.
+    const auto h = wmHints.longs();
+    takesFocus_ = !(h.size() >= 2 && (h[0] & kInputHint) && h[1] == 0);
     lastPID_ = ownerPID;
     lastAt_ = std::chrono::steady_clock::now();
+
+    std::uint32_t shown = 0;
+    // Some window managers only mark a window on another desktop as wanting
+    // attention: go there first. The window manager then refocuses that
+    // desktop on its own; the activation must come after that, with a later
+    // time, or the refocus wins.
+    if (desktop.first(targetDesktop_, XCB_ATOM_CARDINAL) && targetDesktop_ != kAllDesktops
+        && currentDesktop.first(shown, XCB_ATOM_CARDINAL) && targetDesktop_ != shown) {
+        send(conn_.root(), atoms.netCurrentDesktop, targetDesktop_, now, 0);
+        xcb_flush(c);
+        stage_ = Stage::awaitingDesktop;
+        timer_.start(kDesktopSwitchMs);
+        return true;
+    }
+    requestActivation(now);
     return true;
+}
+
+void WindowActivator::requestActivation(xcb_timestamp_t time)
+{
+    send(target_, conn_.atoms().netActiveWindow, kSourcePager, time, previouslyActive_);
+    xcb_flush(conn_.get());
+    ++requests_;
+    stage_ = Stage::confirming;
+    timer_.start(kFirstCheckMs);
+}
+
+void WindowActivator::onEvent(const xcb_generic_event_t& event)
+{
+    if (stage_ != Stage::awaitingDesktop || (event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return;
+    const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (e.window != conn_.root() || e.atom != conn_.atoms().netCurrentDesktop || desktopCheckQueued_)
+        return;
+    // Read outside the event handler: the pump that calls it is not to be re-entered.
+    desktopCheckQueued_ = true;
+    QTimer::singleShot(0, &timer_, [this] {
+        desktopCheckQueued_ = false;
+        if (stage_ == Stage::awaitingDesktop)
+            checkDesktop(false);
+    });
+}
+
+void WindowActivator::onTimer()
+{
+    if (stage_ == Stage::awaitingDesktop)
+        checkDesktop(true);
+    else if (stage_ == Stage::confirming)
+        checkFocus();
+}
+
+void WindowActivator::checkDesktop(bool timedOut)
+{
+    xcb_connection_t* c = conn_.get();
+    conn_.clock().ask();
+    auto current = xcb_get_property(c, 0, conn_.root(), conn_.atoms().netCurrentDesktop, XCB_ATOM_CARDINAL, 0, 1);
+    conn_.roundTrips().count();
+    const Property currentDesktop(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, current));
+    const xcb_timestamp_t now = conn_.clock().now();
+    std::uint32_t shown = 0;
+    const bool switched = currentDesktop.first(shown, XCB_ATOM_CARDINAL) && shown == targetDesktop_;
+    if (!switched && !timedOut)
+        return;
+    timer_.stop();
+    // A window manager that never reports the switch still gets the request.
+    requestActivation(now);
+}
+
+bool WindowActivator::holdsFocus(xcb_window_t focus)
+{
+    xcb_connection_t* c = conn_.get();
+    for (int depth = 0; depth < kMaxFocusDepth && focus != XCB_WINDOW_NONE && focus != conn_.root()
+         && focus != XCB_INPUT_FOCUS_POINTER_ROOT;
+         ++depth) {
+        if (focus == target_)
+            return true;
+        conn_.roundTrips().count();
+        auto tree = takeReply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, focus));
+        if (!tree)
+            return false;
+        focus = tree->parent;
+    }
+    return false;
+}
+
+void WindowActivator::checkFocus()
+{
+    xcb_connection_t* c = conn_.get();
+    auto active = xcb_get_property(c, 0, conn_.root(), conn_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
+    auto focus = xcb_get_input_focus(c);
+    auto exists = xcb_get_window_attributes(c, target_);
+    conn_.roundTrips().count();
+    const Property activeWindow(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, active));
+    auto focusReply = takeReply<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus_reply, focus);
+    auto attributes = takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, exists);
+    if (!attributes) {
+        finish(); // the window went away meanwhile
+        return;
+    }
+    xcb_window_t activeNow = XCB_WINDOW_NONE;
+    activeWindow.first(activeNow);
+    const xcb_window_t focused = focusReply ? focusReply->focus : xcb_window_t{XCB_WINDOW_NONE};
+    const bool focusRight = !takesFocus_ || holdsFocus(focused);
+    if (activeNow == target_ && focusRight) {
+        if (confirmedOnce_) {
+            finish();
+            return;
+        }
+        // Right for now; a refocus of the window manager's own may still come.
+        confirmedOnce_ = true;
+        timer_.start(kSecondCheckMs);
+        return;
+    }
+    if (requests_ < kMaxRequests) {
+        confirmedOnce_ = false;
+        requestActivation(conn_.clock().now());
+        return;
+    }
+    platform::logLine("⚠️ Window " + hex(target_) + " did not get the keyboard focus after "
+                      + std::to_string(requests_) + " requests: the window manager left it on " + hex(focused)
+                      + " (active window " + hex(activeNow) + ")");
+    finish();
+}
+
+void WindowActivator::finish()
+{
+    timer_.stop();
+    stage_ = Stage::idle;
+    target_ = XCB_WINDOW_NONE;
 }
 
 bool WindowActivator::recentlyActivated(std::int32_t pid) const

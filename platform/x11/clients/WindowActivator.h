@@ -1,8 +1,12 @@
-// Raising a client through the window manager: to its desktop first when it
-// lies on another, then the EWMH activation request a pager would send.
+// Raising a client through the window manager, confirmed: to its desktop
+// first when it lies on another (waiting until the window manager reports
+// the switch), then the EWMH activation request a pager would send, asked
+// again while the window manager's own refocus takes the keyboard elsewhere.
 #pragma once
 
 #include <xcb/xcb.h>
+
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -13,20 +17,48 @@ class X11Connection;
 
 class WindowActivator {
 public:
-    explicit WindowActivator(X11Connection& conn) : conn_(conn) {}
+    // A request is checked this long after it was sent, and once more after
+    // the window manager has had time for a late refocus.
+    static constexpr int kFirstCheckMs = 50;
+    static constexpr int kSecondCheckMs = 200;
+    // How long a desktop switch may take before the activation goes anyway.
+    static constexpr int kDesktopSwitchMs = 300;
+    static constexpr int kMaxRequests = 3;
 
-    // False when the window does not exist. Asks and returns; the window
-    // manager acts on its own time.
+    explicit WindowActivator(X11Connection& conn);
+
+    // False when the window does not exist. Sends what it can at once and
+    // returns; the rest follows from the event loop, never blocking.
     bool activate(xcb_window_t window, std::int32_t ownerPID);
 
     // Whether a window of `pid` was just asked to come forward, so that the
     // process needs no second request.
     bool recentlyActivated(std::int32_t pid) const;
+    // Whether the last activation is still being carried through.
+    bool busy() const { return stage_ != Stage::idle; }
 
 private:
+    enum class Stage { idle, awaitingDesktop, confirming };
+
     void send(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2);
+    void onEvent(const xcb_generic_event_t& event);
+    void onTimer();
+    void checkDesktop(bool timedOut);
+    void requestActivation(xcb_timestamp_t time);
+    void checkFocus();
+    bool holdsFocus(xcb_window_t focus);
+    void finish();
 
     X11Connection& conn_;
+    QTimer timer_;
+    Stage stage_ = Stage::idle;
+    xcb_window_t target_ = XCB_WINDOW_NONE;
+    std::uint32_t targetDesktop_ = 0;
+    bool takesFocus_ = true;
+    xcb_window_t previouslyActive_ = XCB_WINDOW_NONE;
+    int requests_ = 0;
+    bool confirmedOnce_ = false;
+    bool desktopCheckQueued_ = false;
     std::int32_t lastPID_ = 0;
     std::chrono::steady_clock::time_point lastAt_{};
 };

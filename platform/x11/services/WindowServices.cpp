@@ -6,12 +6,13 @@ namespace platform::x11 {
 WindowServices::WindowServices(const std::string& display)
     : connection_(display),
       scanner_(connection_),
-      icons_(connection_),
+      focusHistory_(connection_),
+      icons_(connection_, desktopEntries_),
       downscaler_(connection_, ScaleFilter::halving),
       tracker_(connection_, downscaler_),
       capture_(connection_, tracker_, downscaler_, icons_),
       activator_(connection_),
-      windowServer_(connection_, scanner_, tracker_, capture_),
+      windowServer_(connection_, scanner_, tracker_, capture_, desktopEntries_, focusHistory_),
       applications_(connection_, scanner_, icons_, activator_),
       accessibility_(connection_, scanner_, activator_),
       permissions_(connection_)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/x11/clients/ClientScanner.h"
+#include "platform/x11/clients/DesktopEntries.h"
+#include "platform/x11/clients/FocusHistory.h"
 #include "platform/x11/pictures/Downscaler.h"
 #include "platform/x11/clients/IconReader.h"
 #include "platform/x11/pictures/PixmapTracker.h"
@@ -34,6 +36,8 @@ public:
 private:
     X11Connection connection_;
     ClientScanner scanner_;
+    DesktopEntries desktopEntries_;
+    FocusHistory focusHistory_;
     IconReader icons_;
     Downscaler downscaler_;
     PixmapTracker tracker_;

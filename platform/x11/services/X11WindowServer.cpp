@@ -2,6 +2,8 @@
 #include "platform/x11/services/X11WindowServer.h"
 
 #include "platform/x11/clients/ClientScanner.h"
+#include "platform/x11/clients/DesktopEntries.h"
+#include "platform/x11/clients/FocusHistory.h"
 #include "platform/x11/screens/MonitorLayout.h"
 #include "platform/x11/clients/ProcFs.h"
 #include "platform/x11/pictures/FullyVisible.h"
@@ -17,14 +19,16 @@ namespace {
 constexpr std::uint32_t kOnScreenOnly = 1;
 constexpr std::uint32_t kExcludeDesktopElements = 16;
 
-platform::Value entryFor(const ClientRecord& r, const ClientSnapshot& snapshot)
+platform::Value entryFor(const ClientRecord& r, const ClientSnapshot& snapshot, DesktopEntries& entries)
 {
     namespace key = platform::windowkey;
     platform::Dict d;
     d[key::number] = platform::Value(static_cast<std::int64_t>(r.window));
     if (r.pid)
         d[key::ownerPID] = platform::Value(*r.pid);
-    std::string owner = r.className;
+    // The name the desktop's menus give the application, else its class.
+    const auto menuEntry = entries.find({}, r.className);
+    std::string owner = menuEntry ? menuEntry->name : r.className;
     if (owner.empty() && r.pid)
         owner = processName(*r.pid);
     d[key::ownerName] = platform::Value(std::move(owner));
@@ -48,8 +52,8 @@ platform::Value entryFor(const ClientRecord& r, const ClientSnapshot& snapshot)
 } // namespace
 
 X11WindowServer::X11WindowServer(X11Connection& conn, ClientScanner& scanner, PixmapTracker& tracker,
-                                 WindowCapture& capture)
-    : conn_(conn), scanner_(scanner), tracker_(tracker), capture_(capture)
+                                 WindowCapture& capture, DesktopEntries& entries, FocusHistory& history)
+    : conn_(conn), scanner_(scanner), tracker_(tracker), capture_(capture), entries_(entries), history_(history)
 {
 }
 
@@ -82,14 +86,22 @@ platform::Value X11WindowServer::copyWindowList(std::uint32_t option)
     if (!conn_.ok())
         return {};
     const ClientSnapshot& snapshot = snapshotFor(option);
+    std::vector<const ClientRecord*> records;
+    records.reserve(snapshot.frontFirst.size());
+    for (const ClientRecord& r : snapshot.frontFirst)
+        records.push_back(&r);
+    // Front-most for a user is the window used last, whether or not the
+    // window manager raised it.
+    history_.order(records, [](const ClientRecord* r) { return r->window; });
     platform::List list;
-    list.reserve(snapshot.frontFirst.size());
-    for (const ClientRecord& r : snapshot.frontFirst) {
+    list.reserve(records.size());
+    for (const ClientRecord* record : records) {
+        const ClientRecord& r = *record;
         if ((option & kExcludeDesktopElements) && r.type == WindowType::desktop)
             continue;
         if ((option & kOnScreenOnly) && (r.hidden || !r.onDesktop(snapshot.currentDesktop)))
             continue;
-        list.push_back(entryFor(r, snapshot));
+        list.push_back(entryFor(r, snapshot, entries_));
     }
     return platform::Value(std::move(list));
 }

@@ -1,5 +1,6 @@
-// The window server on X11: the managed clients as window-list entries,
-// their pictures, and the RandR monitors as screens.
+// The window server on X11: the managed clients as window-list entries, the
+// most recently activated first, their pictures, and the RandR monitors as
+// screens.
 #pragma once
 
 #include "platform/WindowServer.h"
@@ -12,12 +13,15 @@ namespace platform::x11 {
 class ClientScanner;
 struct ClientSnapshot;
 class PixmapTracker;
+class DesktopEntries;
+class FocusHistory;
 class WindowCapture;
 class X11Connection;
 
 class X11WindowServer : public platform::WindowServer {
 public:
-    X11WindowServer(X11Connection& conn, ClientScanner& scanner, PixmapTracker& tracker, WindowCapture& capture);
+    X11WindowServer(X11Connection& conn, ClientScanner& scanner, PixmapTracker& tracker, WindowCapture& capture,
+                    DesktopEntries& entries, FocusHistory& history);
 
     platform::Value copyWindowList(std::uint32_t option) override;
     platform::ImageRef createWindowImage(std::uint32_t windowID) override;
@@ -37,6 +41,8 @@ private:
     WindowCapture& capture_;
     bool onScreenScanUnpaired_ = false;
     std::uint64_t picturedSerial_ = 0;
+    DesktopEntries& entries_;
+    FocusHistory& history_;
     // Taken together by the last prepareWindowImages, each handed out once.
     std::unordered_map<std::uint32_t, platform::ImageRef> prepared_;
 };

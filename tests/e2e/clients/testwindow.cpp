@@ -29,6 +29,8 @@
 //     --desktop=N            _NET_WM_DESKTOP asked for before mapping
 //     --iconic               start minimized (WM_HINTS initial state)
 //     --twin=TITLE           a second window of this process, alike but for its title
+//     --refocus-when-shown   as a browser does: each time the window is mapped again (its
+//                            workspace shown again), ask the window manager for the focus
 //     --churn=MS[,SEED]      every MS milliseconds one change at random (SEED, default 1):
 //                            unmap or map again, move to another desktop, resize, a new title
 //                            of raw bytes, a new icon, or destroy and create again (a new id)
@@ -71,6 +73,7 @@ struct WindowOptions {
     std::optional<bool> input;
     std::optional<std::uint32_t> desktop;
     bool iconic = false;
+    bool refocusWhenShown = false;
     std::optional<std::string> twin;
     int churnMs = 0;
     unsigned churnSeed = 1;
@@ -158,6 +161,7 @@ const std::vector<std::pair<std::string, Handler>> kOptions = {
     {"desktop", [](WindowOptions& s, const std::string& v) { s.desktop = static_cast<std::uint32_t>(std::stoul(v)); }},
     {"iconic", [](WindowOptions& s, const std::string&) { s.iconic = true; }},
     {"twin", [](WindowOptions& s, const std::string& v) { s.twin = v; }},
+    {"refocus-when-shown", [](WindowOptions& s, const std::string&) { s.refocusWhenShown = true; }},
     {"churn", [](WindowOptions& s, const std::string& v) {
          std::sscanf(v.c_str(), "%d,%u", &s.churnMs, &s.churnSeed);
      }},
@@ -298,7 +302,8 @@ std::int16_t coordinate(int v)
 xcb_window_t makeWindow(xcb_connection_t* c, const xcb_screen_t* screen, const WindowOptions& options)
 {
     const xcb_window_t w = xcb_generate_id(c);
-    const std::uint32_t values[] = {options.color, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const std::uint32_t values[] = {options.color, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
+                                                       | XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, coordinate(options.x), coordinate(options.y),
                       side(options.width), side(options.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -440,8 +445,32 @@ int main(int argc, char** argv)
     }
 
     bool announced = false;
+    int maps = 0;
+    const xcb_atom_t timeProbe = options.refocusWhenShown ? atom(c, "_QUORVEX_TEST_TIME") : xcb_atom_t{XCB_ATOM_NONE};
     auto handle = [&](xcb_generic_event_t* event) {
         const std::uint8_t type = event->response_type & 0x7f;
+        if (options.refocusWhenShown && type == XCB_MAP_NOTIFY
+            && reinterpret_cast<xcb_map_notify_event_t*>(event)->window == w && ++maps > 1) {
+            // The request needs a time of the server's: a property change brings one.
+            xcb_change_property(c, XCB_PROP_MODE_APPEND, w, timeProbe, XCB_ATOM_STRING, 8, 0, nullptr);
+            xcb_flush(c);
+        }
+        if (options.refocusWhenShown && type == XCB_PROPERTY_NOTIFY) {
+            const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (e->window == w && e->atom == timeProbe) {
+                xcb_client_message_event_t m{};
+                m.response_type = XCB_CLIENT_MESSAGE;
+                m.format = 32;
+                m.window = w;
+                m.type = atom(c, "_NET_ACTIVE_WINDOW");
+                m.data.data32[0] = 1; // an application asking for itself
+                m.data.data32[1] = e->time;
+                xcb_send_event(c, 0, screen->root,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&m));
+                xcb_flush(c);
+            }
+        }
         if (type == XCB_EXPOSE) {
             const auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
             const xcb_rectangle_t r{static_cast<std::int16_t>(e->x), static_cast<std::int16_t>(e->y), e->width, e->height};

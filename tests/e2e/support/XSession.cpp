@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <algorithm>
 #include <array>
 
 namespace fs = std::filesystem;
@@ -184,7 +185,20 @@ XSession::XSession(SessionOptions options) : options_(std::move(options))
         throw std::runtime_error("cannot connect to " + display_);
     root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
 
-    if (options_.windowManager) {
+    if (options_.prepareHome)
+        options_.prepareHome(home_);
+    if (options_.windowManager && !options_.windowManagerCommand.empty()) {
+        std::vector<std::string> argv;
+        for (std::string arg : options_.windowManagerCommand) {
+            if (const auto at = arg.find("{home}"); at != std::string::npos)
+                arg.replace(at, 6, home_);
+            argv.push_back(arg);
+        }
+        wm_ = spawn(argv);
+        const bool ready = waitFor([this] { return cardinal(root_, "_NET_SUPPORTING_WM_CHECK").has_value(); }, 20s);
+        if (!ready || !waitUntilManaging())
+            throw std::runtime_error(argv.front() + " did not start: " + wm_.output());
+    } else if (options_.windowManager) {
         std::string rc;
         {
             std::ifstream in("/etc/xdg/openbox/rc.xml");
@@ -219,7 +233,14 @@ bool XSession::waitUntilManaging()
     for (int attempt = 0; attempt < 50 && !managed; ++attempt) {
         xcb_map_window(conn_, probe);
         xcb_flush(conn_);
-        managed = waitFor([&] { return !atomList(probe, "WM_STATE").empty(); }, 200ms);
+        // Some window managers (i3) set no WM_STATE; every one lists what it manages.
+        managed = waitFor(
+            [&] {
+                const auto list = clientList();
+                return !atomList(probe, "WM_STATE").empty()
+                    || std::find(list.begin(), list.end(), probe) != list.end();
+            },
+            200ms);
     }
     xcb_destroy_window(conn_, probe);
     sync();

@@ -45,6 +45,11 @@ struct SessionOptions {
     std::string openboxKeybinds;
     // "openbox" or "icewm" (which holds the Super key for its menu).
     std::string windowManagerProgram = "openbox";
+    // Another window manager instead of openbox (argv); "{home}" in an
+    // argument stands for the session's HOME, where its configuration goes.
+    std::vector<std::string> windowManagerCommand;
+    // Writes the window manager's configuration into HOME before it starts.
+    std::function<void(const std::string& home)> prepareHome;
 };
 
 class XSession {
