@@ -45,6 +45,10 @@ const std::set<std::string> knownLines{
 // the tables for it: about the machine's fonts, not a fault of Quorvex.
 const std::regex qtFontNote(R"(  OpenType support missing for ".*", script [0-9]+)");
 
+// A window that never takes the focus (or vanishes as it is asked to) makes
+// the activation give up after its last request, and say so.
+const std::regex focusGivenUp("\u26A0\uFE0F Window 0x[0-9a-f]+ did not get the keyboard focus after [0-9]+ requests: .*");
+
 } // namespace
 
 const std::vector<HostileWindow>& hostileWindows()
@@ -119,7 +123,7 @@ std::vector<std::string> HostileDesktop::unexpectedLines() const
     std::vector<std::string> lines;
     std::istringstream in(quorvex.output());
     for (std::string line; std::getline(in, line);) {
-        if (!knownLines.contains(line) && !std::regex_match(line, qtFontNote))
+        if (!knownLines.contains(line) && !std::regex_match(line, qtFontNote) && !std::regex_match(line, focusGivenUp))
             lines.push_back(line);
     }
     return lines;
