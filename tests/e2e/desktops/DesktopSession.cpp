@@ -95,19 +95,28 @@ DesktopSession::DesktopSession(const WindowManagerCase& wm, SessionOptions optio
 DesktopSession::FreeModifiers DesktopSession::freeModifiers()
 {
     xcb_connection_t* c = session_->connection();
-    const xcb_keycode_t tab = session_->keycode("Tab");
-    auto free = [&](std::uint16_t mask) {
-        xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 0, session_->root(), mask, tab, XCB_GRAB_MODE_ASYNC,
+    auto grabbable = [&](std::uint16_t mask, xcb_keycode_t key) {
+        xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 0, session_->root(), mask, key, XCB_GRAB_MODE_ASYNC,
                                                         XCB_GRAB_MODE_ASYNC);
         xcb_generic_error_t* error = xcb_request_check(c, cookie);
         const bool ok = error == nullptr;
         std::free(error);
         if (ok)
-            xcb_ungrab_key(c, tab, session_->root(), mask);
+            xcb_ungrab_key(c, key, session_->root(), mask);
         xcb_flush(c);
         return ok;
     };
-    return {free(XCB_MOD_MASK_4), free(XCB_MOD_MASK_1), free(XCB_MOD_MASK_CONTROL)};
+    const xcb_keycode_t tab = session_->keycode("Tab");
+    auto probe = [&](std::uint16_t mask, const char* left, const char* right) {
+        // A key held alone is grabbed without modifiers, or with its own.
+        auto keyFree = [&](const char* name) {
+            const xcb_keycode_t key = session_->keycode(name);
+            return grabbable(0, key) && grabbable(mask, key);
+        };
+        return Modifier{grabbable(mask, tab), keyFree(left) && keyFree(right)};
+    };
+    return {probe(XCB_MOD_MASK_4, "Super_L", "Super_R"), probe(XCB_MOD_MASK_1, "Alt_L", "Alt_R"),
+            probe(XCB_MOD_MASK_CONTROL, "Control_L", "Control_R")};
 }
 
 bool DesktopSession::launch(const std::string& modifier, const std::vector<std::string>& env)

@@ -46,9 +46,16 @@ public:
 
     XSession& x() { return *session_; }
 
-    // Super, Alt and Ctrl with Tab: the ones no other client holds yet.
+    // Super, Alt and Ctrl: whether another client holds the modifier with
+    // Tab, or the modifier key alone (IceWM opens its menu with Super);
+    // Quorvex needs both.
+    struct Modifier {
+        bool tabFree = false;
+        bool keyFree = false;
+        bool usable() const { return tabFree && keyFree; }
+    };
     struct FreeModifiers {
-        bool super = false, alt = false, ctrl = false;
+        Modifier super, alt, ctrl;
     };
     FreeModifiers freeModifiers();
 

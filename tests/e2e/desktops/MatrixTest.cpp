@@ -18,7 +18,12 @@ namespace {
 
 class Matrix : public ::testing::TestWithParam<WindowManagerCase> {};
 
-const char* word(bool free) { return free ? "free" : "taken"; }
+std::string word(const DesktopSession::Modifier& m)
+{
+    if (!m.tabFree)
+        return "taken";
+    return m.keyFree ? "free" : "free, the key alone taken";
+}
 
 // Where the focus is, for failure messages.
 std::string where(DesktopSession& d, const std::vector<std::pair<const char*, xcb_window_t>>& windows)
@@ -39,12 +44,15 @@ TEST_P(Matrix, GestureFocusAndKeyboard)
     XSession& x = d.x();
 
     const auto free = d.freeModifiers();
-    std::printf("[matrix] %s: Super+Tab %s, Alt+Tab %s, Ctrl+Tab %s\n", wm.name.c_str(), word(free.super),
-                word(free.alt), word(free.ctrl));
+    std::printf("[matrix] %s: Super+Tab %s, Alt+Tab %s, Ctrl+Tab %s\n", wm.name.c_str(), word(free.super).c_str(),
+                word(free.alt).c_str(), word(free.ctrl).c_str());
     std::fflush(stdout);
-    ASSERT_TRUE(free.super || free.alt || free.ctrl);
-    const std::string modifier = free.super ? "Command" : free.ctrl ? "Control" : "Option";
-    const std::string held = free.super ? "Super_L" : free.ctrl ? "Control_L" : "Alt_L";
+    ASSERT_TRUE(free.super.usable() || free.alt.usable() || free.ctrl.usable());
+    const bool super = free.super.usable();
+    const bool ctrl = !super && free.ctrl.usable();
+    const std::string modifier = super ? "Command" : ctrl ? "Control" : "Option";
+    const std::string held = super ? "Super_L" : ctrl ? "Control_L" : "Alt_L";
+    std::printf("[matrix] %s: gesture with %s\n", wm.name.c_str(), super ? "Super" : ctrl ? "Ctrl" : "Alt");
     // From launch on, Quorvex sees every activation below.
     ASSERT_TRUE(d.launch(modifier)) << d.quorvex().output();
 

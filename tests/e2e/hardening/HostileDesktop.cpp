@@ -89,6 +89,13 @@ const std::vector<HostileWindow>& hostileWindows()
 void HostileDesktop::SetUp()
 {
     session = std::make_unique<XSession>();
+    startServices();
+}
+
+void HostileDesktop::startServices()
+{
+    manager_.reset();
+    services.reset();
     services = std::make_unique<platform::x11::WindowServices>(session->display());
     ASSERT_TRUE(services->connection().ok());
     const platform::Desktop desktop{standIns_.mainQueue,       standIns_.clock,           standIns_.settings,
@@ -109,6 +116,9 @@ void HostileDesktop::launch(const std::vector<std::string>& extraEnv)
 {
     std::vector<std::string> env{"QT_QPA_PLATFORM=xcb"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    // Quorvex orders windows by their use since it started: the test's own
+    // catalogue starts over with it, to follow the same activations.
+    startServices();
     quorvex = session->spawn({QUORVEX_BINARY}, env);
     ASSERT_TRUE(printed("[Quorvex] Event tap active")) << quorvex.output();
 }

@@ -71,6 +71,9 @@ protected:
 
 private:
     platform::sim::SimDesktop standIns_;
+    // The test's own window services and catalogue, made afresh.
+    void startServices();
+
     std::unique_ptr<WindowManager> manager_;
 };
 

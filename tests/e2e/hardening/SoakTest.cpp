@@ -88,13 +88,15 @@ TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
         steady.push_back(spawnWindow({"--title=steady " + std::to_string(i), "--class=steady,Steady",
                                       "--geometry=400x300+" + std::to_string(60 + 200 * i) + "+80"}));
     const std::vector<TestWindow> hostile = spawnHostileWindows();
+    // Quorvex and the test's catalogue both follow the activations from the
+    // launch on: the churn starts after it, so that both see every one.
+    launch();
+    if (HasFatalFailure())
+        return;
     std::vector<TestWindow> churners;
     for (int i = 0; i < 2; ++i)
         churners.push_back(spawnWindow({"--title=churn " + std::to_string(i), "--class=churn,Churn",
                                         "--churn=20," + std::to_string(seed + unsigned(i))}));
-    launch();
-    if (HasFatalFailure())
-        return;
 
     // What the window list says of a window, for the failure messages.
     auto entryOf = [&](xcb_window_t window) {
