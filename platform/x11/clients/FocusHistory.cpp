@@ -15,7 +15,7 @@ FocusHistory::FocusHistory(X11Connection& conn) : conn_(conn)
 {
     if (!conn_.ok())
         return;
-    conn_.addEventListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+    conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
     ask();
     collect();
 }

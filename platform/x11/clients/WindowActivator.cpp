@@ -31,7 +31,7 @@ WindowActivator::WindowActivator(X11Connection& conn) : conn_(conn)
 {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { onTimer(); });
-    conn_.addEventListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+    conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
 }
 
 void WindowActivator::send(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2)

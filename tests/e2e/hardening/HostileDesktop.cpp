@@ -206,7 +206,7 @@ std::vector<WindowInfo> HostileDesktop::catalogue()
     xcb_window_t active = session->activeWindow();
     int agreeing = 1;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::this_thread::sleep_for(250ms);
+        followActivations(250ms);
         std::vector<WindowInfo> now = read();
         const xcb_window_t nowActive = session->activeWindow();
         agreeing = now == last && nowActive == active ? agreeing + 1 : 1;
@@ -223,7 +223,7 @@ void HostileDesktop::gesture(int tabs, bool escape, std::chrono::milliseconds pa
                              const std::function<void()>& between)
 {
     auto step = [&] {
-        std::this_thread::sleep_for(pause);
+        followActivations(pause);
         if (between)
             between();
     };
@@ -238,6 +238,17 @@ void HostileDesktop::gesture(int tabs, bool escape, std::chrono::milliseconds pa
         step();
     }
     session->keyUp("Super_L");
+    // The activation and any refocus after it.
+    followActivations(std::chrono::milliseconds(150));
+}
+
+void HostileDesktop::followActivations(std::chrono::milliseconds during)
+{
+    const auto until = std::chrono::steady_clock::now() + during;
+    do {
+        services->connection().events().pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < until);
 }
 
 bool HostileDesktop::keyboardReleased()

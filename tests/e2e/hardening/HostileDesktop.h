@@ -62,6 +62,10 @@ protected:
     // then releases it, or presses Escape first when `escape`. `between` runs
     // after each key, e.g. to change the desktop in the middle of the gesture.
     void gesture(int tabs, bool escape, std::chrono::milliseconds pause, const std::function<void()>& between = {});
+    // Lets the test's own services see each change of the active window as
+    // Quorvex does, from its event loop: read only at a check, the changes in
+    // between would all read as the last one and the order of use would differ.
+    void followActivations(std::chrono::milliseconds during = std::chrono::milliseconds(0));
     // The keyboard is free again soon after a gesture.
     bool keyboardReleased();
 

@@ -29,9 +29,10 @@ bool listed(const std::vector<WindowInfo>& list, xcb_window_t window)
 }
 
 // Once the window manager lists it, every reader sees the same window.
-bool managedBy(XSession& session, xcb_window_t window)
+bool managedBy(XSession& session, xcb_window_t window, const std::function<void()>& meanwhile)
 {
     return XSession::waitFor([&] {
+        meanwhile();
         const auto list = session.clientList();
         return std::find(list.begin(), list.end(), window) != list.end();
     }, 20s);
@@ -169,11 +170,37 @@ TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
             for (auto& c : churners)
                 c.process.kill(SIGSTOP);
             for (auto& t : transients) {
-                expect(XSession::waitFor([&] { return announced(t.client.process).has_value(); }, 20s),
+                expect(XSession::waitFor([&] {
+                    followActivations();
+                    return announced(t.client.process).has_value();
+                }, 20s),
                        "transient window never announced; its output: " + t.client.process.output());
                 t.client.window = announced(t.client.process).value_or(0);
-                expect(managedBy(*session, t.client.window),
+                expect(managedBy(*session, t.client.window, [&] { followActivations(); }),
                        "transient window " + std::to_string(t.client.window) + " never managed");
+            }
+            // The strip is in order of use, which on a churning desktop the
+            // test and Quorvex each read a few milliseconds apart. Two uses
+            // the test makes itself, each seen through before the next, give
+            // an order both know: any window, hostile ones too, ends up
+            // second in the strip.
+            auto use = [&](xcb_window_t window) {
+                session->activate(window);
+                const bool active = XSession::waitFor([&] {
+                    followActivations();
+                    return session->activeWindow() == window;
+                }, 2s);
+                followActivations(100ms);
+                return active;
+            };
+            {
+                std::vector<WindowInfo> candidates = catalogue();
+                std::shuffle(candidates.begin(), candidates.end(), random);
+                int used = 0;
+                for (const WindowInfo& w : candidates) {
+                    if (used < 2 && use(w.windowID))
+                        ++used;
+                }
             }
             // A window just managed may still be growing from the frame's
             // first size; every well-formed one is listed once it has.
@@ -201,11 +228,18 @@ TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
                 }
             }
 
-            const int tabs = 1 + below(int(list.size()) + 2);
+            // Only the two uses above are known alike; past the end the
+            // highlight wraps to them.
+            const int n = int(list.size());
+            const int choices[] = {1, n, n + 1};
+            const int tabs = choices[below(3)];
             gesture(tabs, false, 80ms);
             const std::size_t index = list.size() >= 2 ? std::size_t(tabs) % list.size() : 0;
             const xcb_window_t expected = list[index].windowID;
-            const bool raised = XSession::waitFor([&] { return session->activeWindow() == expected; }, 5s);
+            const bool raised = XSession::waitFor([&] {
+                followActivations();
+                return session->activeWindow() == expected;
+            }, 5s);
             focusMisses += raised ? 0 : 1;
             if (!raised) {
                 const xcb_window_t active = session->activeWindow();
