@@ -25,14 +25,22 @@ TEST_F(HostileDesktop, WindowsTooBigForAPixmapLeaveTheServerUp)
     launch();
     windows.push_back(spawnWindow({"--title=huge after", "--geometry=100000x100000+0+0"}));
     windows.push_back(spawnWindow({"--title=plain", "--geometry=400x300+100+100"}));
-    std::this_thread::sleep_for(500ms);
-    session->activate(windows.back().window);
-    ASSERT_TRUE(XSession::waitFor([&] { return session->activeWindow() == windows.back().window; }));
+    // The strip is in order of use: two uses made here, each seen through,
+    // are an order the test and Quorvex both know.
+    for (const xcb_window_t used : {windows[1].window, windows.back().window}) {
+        session->activate(used);
+        ASSERT_TRUE(XSession::waitFor([&] {
+            followActivations();
+            return session->activeWindow() == used;
+        }));
+        followActivations(200ms);
+    }
 
     const auto list = catalogue();
     for (const auto& w : windows)
         EXPECT_TRUE(listed(list, w.window)) << w.window;
     gesture(1, false, 80ms);
+    EXPECT_EQ(list.at(1).windowID, windows[1].window);
     EXPECT_TRUE(XSession::waitFor([&] { return session->activeWindow() == list.at(1).windowID; }, 5s));
     EXPECT_TRUE(keyboardReleased());
     quitAndCheckOutput();

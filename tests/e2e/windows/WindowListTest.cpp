@@ -3,6 +3,7 @@
 // in the very next list.
 #include "tests/e2e/windows/WindowsFixture.h"
 
+#include <thread>
 #include <xcb/xcb.h>
 
 namespace key = platform::windowkey;
@@ -216,6 +217,10 @@ TEST_F(WindowList, TheCompleteListRightAfterTheOnScreenOneReusesItsScan)
 TEST_F(WindowList, AnOwnersActivationPolicyCostsNoTripOnceTheListIsRead)
 {
     Client a = spawnTestWindow({"--title=first", "--icon=16x16:ff00ff"});
+    // The window manager's last word on the new window (its focus) is a
+    // change, and a change is rightly read again: let it land first.
+    ASSERT_TRUE(waitUntil([&] { return session().activeWindow() == a.window; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     windowList(platform::windowlist::onScreenOnly);
     auto& trips = services().connection().roundTrips();
     const auto before = trips.total();
