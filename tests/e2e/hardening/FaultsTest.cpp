@@ -105,8 +105,17 @@ TEST_F(Faults, NewWindowManagerAndTheNextGestureWorks)
         return replacement.running() && list.size() == 2;
     }, 20s));
     std::this_thread::sleep_for(500ms);
-    session->activate(windows[0].window);
-    ASSERT_TRUE(XSession::waitFor([&] { return session->activeWindow() == windows[0].window; }));
+    // A freshly replaced openbox now and then marks the window active but
+    // leaves the keyboard focus on the root (this test's own request, no
+    // Quorvex involved): ask until the focus is really there.
+    bool focused = false;
+    for (int attempt = 0; attempt < 10 && !focused; ++attempt) {
+        session->activate(windows[0].window);
+        focused = XSession::waitFor([&] {
+            return session->activeWindow() == windows[0].window && session->focusedWindow() == windows[0].window;
+        }, 1s);
+    }
+    ASSERT_TRUE(focused);
     switchesToTheOther();
     switchesToTheOther();
     quitAndCheckOutput();
