@@ -6,7 +6,6 @@ namespace modifierkey {
 namespace {
 struct Row {
     std::string_view rawValue;
-    std::string_view symbol;
     std::string_view keyName;
     std::int64_t left;
     std::int64_t right;
@@ -14,9 +13,9 @@ struct Row {
 };
 
 constexpr Row rows[] = {
-    {"Option", "\u2325", "Alt", 58, 61, 0x80000},
-    {"Control", "\u2303", "Ctrl", 59, 62, 0x40000},
-    {"Command", "\u2318", "Super", 55, 54, 0x100000},
+    {"Option", "Alt", 58, 61, 0x80000},
+    {"Control", "Ctrl", 59, 62, 0x40000},
+    {"Command", "Super", 55, 54, 0x100000},
 };
 
 const Row& row(ModifierKey key)
@@ -26,7 +25,6 @@ const Row& row(ModifierKey key)
 } // namespace
 
 std::string_view rawValue(ModifierKey key) { return row(key).rawValue; }
-std::string_view symbol(ModifierKey key) { return row(key).symbol; }
 std::string_view keyName(ModifierKey key) { return row(key).keyName; }
 std::int64_t leftKeyCode(ModifierKey key) { return row(key).left; }
 std::int64_t rightKeyCode(ModifierKey key) { return row(key).right; }

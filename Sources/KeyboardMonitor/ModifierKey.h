@@ -1,5 +1,6 @@
 // The three keys that can trigger the switcher, with everything that differs
-// between them: stored name, glyph, key codes and event flag.
+// between them: stored name, the name a Linux keyboard gives it, key codes
+// and event flag.
 #pragma once
 
 #include <array>
@@ -16,8 +17,6 @@ inline constexpr std::array<ModifierKey, 3> allCases{ModifierKey::option, Modifi
 // The persisted form and list identity: "Option", "Control", "Command".
 std::string_view rawValue(ModifierKey key);
 inline std::string_view id(ModifierKey key) { return rawValue(key); }
-// One glyph: "⌥", "⌃", "⌘".
-std::string_view symbol(ModifierKey key);
 // The key's name on a Linux keyboard: "Alt", "Ctrl", "Super".
 std::string_view keyName(ModifierKey key);
 std::int64_t leftKeyCode(ModifierKey key);

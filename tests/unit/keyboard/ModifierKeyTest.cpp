@@ -11,15 +11,14 @@ TEST(ModifierKey, TableOfCasesInOrder)
     struct Row {
         ModifierKey key;
         const char* raw;
-        const char* symbol;
         const char* shown;
         std::int64_t left, right;
         std::uint64_t mask;
     };
     const Row rows[] = {
-        {ModifierKey::option, "Option", "\u2325", "Alt", 58, 61, 0x80000},
-        {ModifierKey::control, "Control", "\u2303", "Ctrl", 59, 62, 0x40000},
-        {ModifierKey::command, "Command", "\u2318", "Super", 55, 54, 0x100000},
+        {ModifierKey::option, "Option", "Alt", 58, 61, 0x80000},
+        {ModifierKey::control, "Control", "Ctrl", 59, 62, 0x40000},
+        {ModifierKey::command, "Command", "Super", 55, 54, 0x100000},
     };
     ASSERT_EQ(allCases.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -28,8 +27,6 @@ TEST(ModifierKey, TableOfCasesInOrder)
         EXPECT_EQ(allCases[i], r.key);
         EXPECT_EQ(rawValue(r.key), r.raw);
         EXPECT_EQ(id(r.key), r.raw);
-        EXPECT_EQ(symbol(r.key), r.symbol);
-        EXPECT_EQ(symbol(r.key).size(), 3u) << "one glyph, three bytes of UTF-8";
         EXPECT_EQ(keyName(r.key), r.shown) << "what a Linux keyboard calls it";
         EXPECT_EQ(leftKeyCode(r.key), r.left);
         EXPECT_EQ(rightKeyCode(r.key), r.right);
