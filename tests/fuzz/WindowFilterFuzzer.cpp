@@ -6,6 +6,7 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -26,7 +27,6 @@ void checkCatalogue(const WindowManager& manager)
     std::int64_t lastId = -1;
     for (const WindowInfo& w : windows) {
         FUZZ_CHECK(numbers.insert(w.windowID).second);
-        FUZZ_CHECK(w.thumbnail != nullptr);
         FUZZ_CHECK(w.id > lastId);
         lastId = w.id;
         FUZZ_CHECK(w.ownerName != "Quorvex");
@@ -69,6 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         manager.refreshWindows(in.flag(), in.flag());
         checkCatalogue(manager);
+        // Pictures come after the list, into the cards it already has: none
+        // moves, none goes.
+        std::vector<std::uint32_t> order;
+        for (const WindowInfo& w : manager.windows.get())
+            order.push_back(w.windowID);
+        for (std::uint32_t turns = in.below(4); turns > 0 && sim.mainQueue.runOneTurn(); --turns) {
+            checkCatalogue(manager);
+            std::vector<std::uint32_t> now;
+            for (const WindowInfo& w : manager.windows.get())
+                now.push_back(w.windowID);
+            FUZZ_CHECK(now == order);
+        }
         for (std::uint32_t n = in.below(8); n > 0; --n) {
             if (in.flag())
                 manager.selectNext();
