@@ -32,7 +32,19 @@ struct Series {
     std::vector<double> requests;
 };
 
-void timeOne(Series& series, xcb_connection_t* connection, WindowManager& manager)
+// The pictures a refresh leaves to be taken come a few per turn of the
+// event loop; a turn that took none means they are all in.
+void takePicturesLeft(const CallTimes& parts)
+{
+    for (;;) {
+        const double before = parts.pictures;
+        QCoreApplication::processEvents();
+        if (parts.pictures == before)
+            return;
+    }
+}
+
+void timeOne(Series& series, xcb_connection_t* connection, WindowManager& manager, const CallTimes& parts)
 {
     // Whatever the server told us meanwhile is handled first, as the event
     // loop would have done before the key press.
@@ -45,6 +57,7 @@ void timeOne(Series& series, xcb_connection_t* connection, WindowManager& manage
     series.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     series.trips.push_back(double(RoundTripCounter::roundTrips()));
     series.requests.push_back(double(RoundTripCounter::requests()));
+    takePicturesLeft(parts);
 }
 
 } // namespace
@@ -65,22 +78,25 @@ RefreshFigures measureRefresh(const std::string& display, int runs)
     xcb_connection_t* connection = services.connection().get();
 
     // The services follow the windows from their start, as in the program.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         WindowManager(desktop).refreshWindows(true, true);
+        takePicturesLeft(*parts);
+    }
 
     figures.coldParts = {};
     Series cold;
     Series warm;
     for (int i = 0; i < runs; ++i) {
         WindowManager manager(desktop);
-        timeOne(cold, connection, manager);
+        timeOne(cold, connection, manager, *parts);
         figures.listed = manager.windows.get().size();
     }
     WindowManager manager(desktop);
     manager.refreshWindows(true, true);
+    takePicturesLeft(*parts);
     parts = &figures.warmParts;
     for (int i = 0; i < runs; ++i)
-        timeOne(warm, connection, manager);
+        timeOne(warm, connection, manager, *parts);
     divide(figures.coldParts, runs);
     divide(figures.warmParts, runs);
 

@@ -1,5 +1,7 @@
-// The catalogue's refresh alone (enumeration, filter, thumbnails) in this
-// process, on the real X11 services, with the round trips it makes.
+// The catalogue's refresh alone (enumeration, filter, the pictures there
+// are) in this process, on the real X11 services, with the round trips it
+// makes; the pictures it leaves to be taken are taken after each one, their
+// time counted apart.
 #pragma once
 
 #include "bench/BenchStats.h"

@@ -46,4 +46,9 @@ std::optional<platform::RunningApplication> TimedApplications::runningApplicatio
     return timed(into_->applications, [&] { return inner_.runningApplication(pid); });
 }
 
+std::optional<platform::ActivationPolicy> TimedApplications::activationPolicy(std::int32_t pid)
+{
+    return timed(into_->applications, [&] { return inner_.activationPolicy(pid); });
+}
+
 } // namespace bench

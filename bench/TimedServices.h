@@ -31,6 +31,7 @@ class TimedApplications : public platform::Applications {
 public:
     TimedApplications(platform::Applications& inner, CallTimes*& into) : inner_(inner), into_(into) {}
     std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override;
+    std::optional<platform::ActivationPolicy> activationPolicy(std::int32_t pid) override;
     int getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn) override
     {
         return inner_.getProcessForPID(pid, psn);

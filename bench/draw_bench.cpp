@@ -64,7 +64,7 @@ public:
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         window_ = xcb_generate_id(c_);
         const std::uint32_t values[] = {screen->black_pixel};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 100, 100, 800, 600, 0,
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 100, 20, 800, 600, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
         const char title[] = "drawing";
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
@@ -102,7 +102,9 @@ public:
     }
 
     // Drawing operations per second for `seconds`: a filled rectangle and a
-    // copy of part of the window within itself, a round trip every 32.
+    // copy of part of the window within itself, a round trip every 32. All
+    // of it in the window's top 180 rows, above where the panel opens, so
+    // that the panel does not hide (and so spare) any of the drawing.
     double opsPerSecond(double seconds)
     {
         std::uint64_t ops = 0;
@@ -114,9 +116,9 @@ public:
                 colour = colour * 1103515245u + 12345u;
                 const std::uint32_t fg = colour & 0xffffff;
                 xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &fg);
-                const xcb_rectangle_t r{std::int16_t(ops % 400), std::int16_t(ops % 300), 400, 300};
+                const xcb_rectangle_t r{std::int16_t(ops % 400), std::int16_t(ops % 50), 400, 130};
                 xcb_poly_fill_rectangle(c_, window_, gc_, 1, &r);
-                xcb_copy_area(c_, window_, window_, gc_, 0, 0, 200, 150, 400, 300);
+                xcb_copy_area(c_, window_, window_, gc_, 0, 0, 200, 150, 400, 30);
             }
             sync(c_);
         }
@@ -182,8 +184,9 @@ int main(int argc, char** argv)
 {
     const Options options = parse(argc, argv);
     e2e::SessionOptions sessionOptions;
+    // Tall enough that the panel, centred, stays below the drawing.
     sessionOptions.width = 1280;
-    sessionOptions.height = 800;
+    sessionOptions.height = 1024;
     e2e::XSession session(sessionOptions);
     Drawer drawer(session);
 

@@ -317,9 +317,9 @@ void printTable(const std::vector<SizeResult>& results, const std::string& loadB
     row("Refresh round trips, warm", [&](const SizeResult& r) { return trips(r.refresh.warmRoundTrips); });
     row("Refresh requests, cold", [&](const SizeResult& r) { return trips(r.refresh.coldRequests); });
     const auto parts = [](const bench::CallTimes& p) {
-        char t[96];
-        std::snprintf(t, sizeof t, "lists %.1f, pictures %.1f, screens %.1f, apps %.1f", p.lists, p.pictures,
-                      p.screens, p.applications);
+        char t[128];
+        std::snprintf(t, sizeof t, "lists %.1f, screens %.1f, apps %.1f; pictures after it %.1f", p.lists, p.screens,
+                      p.applications, p.pictures);
         return std::string(t);
     };
     row("Refresh, cold: mean ms in", [&](const SizeResult& r) { return parts(r.refresh.coldParts); });

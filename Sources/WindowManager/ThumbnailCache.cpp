@@ -29,7 +29,10 @@ void WindowManager::takePicturesLater(std::vector<PendingPicture> pending, doubl
     const std::uint64_t generation = ++pictureGeneration_;
     if (pending.empty())
         return;
-    desktop_.mainQueue.async([self = liveness_.weak(this), generation, pending = std::move(pending), now]() mutable {
+    // The panel's first frame goes first: neither this process nor the
+    // window server is busy with pictures while it is drawn.
+    desktop_.mainQueue.asyncAfter(picturesDelay, [self = liveness_.weak(this), generation,
+                                                  pending = std::move(pending), now]() mutable {
         if (WindowManager* manager = self.lock())
             manager->takePictures(generation, std::move(pending), now);
     });

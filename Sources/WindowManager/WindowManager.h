@@ -28,6 +28,9 @@ public:
     // Pictures taken per turn of the main queue once a refresh is out: a
     // few milliseconds, so keys pressed meanwhile wait for no more.
     static constexpr std::size_t picturesPerTurn = 12;
+    // Seconds from a refresh to its first pictures: a frame at 60 Hz and a
+    // little more.
+    static constexpr double picturesDelay = 0.02;
 
     struct CachedThumb {
         platform::ImageRef image;

@@ -99,7 +99,7 @@ TEST_F(Refresh, WindowsWithoutAPictureKeepTheirPlaces)
     sim.windowServer.images[2] = nullptr;
     sim.windowServer.images.erase(3);
     manager.refreshWindows(false, true);
-    sim.mainQueue.drain();
+    takePicturesLeft();
     EXPECT_EQ(listed(), (Numbers{1, 2, 3, 4}));
     EXPECT_EQ(ids(), (std::vector<std::int64_t>{0, 1, 2, 3}));
     const auto& w = manager.windows.get();

@@ -22,7 +22,7 @@ protected:
     void refresh()
     {
         manager.refreshWindows(false, true);
-        sim.mainQueue.drain();
+        takePicturesLeft();
     }
 
     // Only the list changes: whether window 7 can be captured is up to each test.
@@ -108,12 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ThumbnailCache, ReuseDoesNotPostponeTheNextCapture)
 {
     repaint();
-    sim.clock.advance(3.0);
+    sim.clock.set(1003.0);
     refresh();
     EXPECT_EQ(captures(), 1u) << "3 s after the capture";
     EXPECT_EQ(thumbnailOf7(), first);
 
-    sim.clock.advance(2.0);
+    sim.clock.set(1005.0);
     refresh();
     EXPECT_EQ(captures(), 2u) << "5 s after the capture, 2 s after the reuse";
     EXPECT_NE(thumbnailOf7(), first);
@@ -203,7 +203,7 @@ TEST_F(ThumbnailCache, AnEmptyBitmapCountsAsNoPicture)
 TEST_F(ThumbnailCache, TheListIsOutBeforeAnyPictureIsTaken)
 {
     repaint();
-    sim.clock.advance(5.0);
+    sim.clock.set(1005.0);
     onScreenList({entry(7, 501, "Doc", place), entry(8, 502, "New")});
     std::vector<std::vector<std::uint32_t>> published;
     auto subscription = manager.windows.onDidSet([&](const std::vector<WindowInfo>& v) {
@@ -218,8 +218,10 @@ TEST_F(ThumbnailCache, TheListIsOutBeforeAnyPictureIsTaken)
     ASSERT_EQ(listed(), (Numbers{7, 8}));
     EXPECT_EQ(thumbnailOf7(), first) << "the last picture, though older than the cache keeps it fresh";
     EXPECT_EQ(manager.windows.get()[1].thumbnail, nullptr);
-
     sim.mainQueue.drain();
+    EXPECT_EQ(captures(), 1u) << "the turns right after it are the panel's first frame's";
+
+    takePicturesLeft();
     EXPECT_EQ(captures(), 3u);
     EXPECT_EQ(listed(), (Numbers{7, 8}));
     EXPECT_EQ(ids(), (std::vector<std::int64_t>{0, 1}));
@@ -240,11 +242,12 @@ TEST_F(ThumbnailCache, PicturesComeAFewPerTurnAndANewerRefreshTakesOver)
         entries.push_back(entry(n, static_cast<std::int32_t>(n), "W" + std::to_string(n)));
     onScreenList(entries);
     manager.refreshWindows(false, true);
+    sim.clock.advance(WindowManager::picturesDelay);
     ASSERT_TRUE(sim.mainQueue.runOneTurn());
     EXPECT_EQ(captures(), 1 + WindowManager::picturesPerTurn);
 
     manager.refreshWindows(false, true);
-    sim.mainQueue.drain();
+    takePicturesLeft();
     EXPECT_EQ(captures(), 1u + entries.size()) << "each window taken once";
     for (const auto& w : manager.windows.get())
         EXPECT_NE(w.thumbnail, nullptr) << w.windowID;

@@ -139,7 +139,7 @@ TEST_F(WindowFilter, RecordCarriesTheEntryAsReadWithDefaultsForMissingOptionalKe
     onScreenList({full, bare, wrongKinds});
 
     manager.refreshWindows(false, true);
-    sim.mainQueue.drain();
+    takePicturesLeft();
     const auto& w = manager.windows.get();
     ASSERT_EQ(w.size(), 3u);
     EXPECT_EQ(w[0].windowID, 7u);

@@ -56,6 +56,9 @@ protected:
         sim.windowServer.lists[platform::windowlist::all] = list(entries);
     }
 
+    // The pictures the last refresh left to be taken, taken.
+    void takePicturesLeft() { sim.mainQueue.advanceAndDrain(WindowManager::picturesDelay); }
+
     std::vector<std::uint32_t> listed() const
     {
         std::vector<std::uint32_t> numbers;

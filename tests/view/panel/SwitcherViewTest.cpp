@@ -139,7 +139,7 @@ TEST_F(SwitcherView, AColdGestureOpensBeforeItsPicturesAndTheyArriveInPlace)
     };
     publish();
     appState->showSwitcher(false);
-    sim.mainQueue.drain();
+    sim.mainQueue.advanceAndDrain(WindowManager::picturesDelay);
     appState->hideSwitcher();
 
     // Five seconds on, a fourth window and new frames in the first three.
@@ -162,7 +162,7 @@ TEST_F(SwitcherView, AColdGestureOpensBeforeItsPicturesAndTheyArriveInPlace)
     EXPECT_TRUE(shown[3].isEmpty()) << "never pictured: the placeholder";
     EXPECT_TRUE(findItem(cards[3], "placeholder")->isVisible());
 
-    sim.mainQueue.drain();
+    sim.mainQueue.advanceAndDrain(WindowManager::picturesDelay);
     EXPECT_EQ(sim.windowServer.captures.size(), capturesBefore + 4);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
