@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_icccm.h>
 #include <xcb/xtest.h>
 
 #include <csignal>
@@ -22,10 +21,6 @@ namespace {
 
 const std::string activeLine = "[Quorvex] Event tap active";
 const std::string stoppedLine = "[Quorvex] Event tap stopped";
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
 
 class App : public ::testing::Test {
 protected:
@@ -59,49 +54,10 @@ protected:
     }
 
     // A mapped top-level (or frame child) whose WM_CLASS instance is `instance`.
-    std::optional<Geometry> findMapped(const std::string& instance)
+    std::optional<e2e::Rect> findMapped(const std::string& instance)
     {
-        std::vector<xcb_window_t> todo{session.root()};
-        while (!todo.empty()) {
-            const xcb_window_t w = todo.back();
-            todo.pop_back();
-            auto* tree = xcb_query_tree_reply(session.connection(), xcb_query_tree(session.connection(), w), nullptr);
-            if (!tree)
-                continue;
-            const auto* kids = xcb_query_tree_children(tree);
-            std::vector<xcb_window_t> children(kids, kids + xcb_query_tree_children_length(tree));
-            free(tree);
-            for (xcb_window_t child : children) {
-                todo.push_back(child);
-                xcb_icccm_get_wm_class_reply_t cls;
-                if (!xcb_icccm_get_wm_class_reply(session.connection(),
-                                                  xcb_icccm_get_wm_class(session.connection(), child), &cls, nullptr))
-                    continue;
-                const bool match = cls.instance_name && instance == cls.instance_name;
-                xcb_icccm_get_wm_class_reply_wipe(&cls);
-                if (!match)
-                    continue;
-                auto* attrs = xcb_get_window_attributes_reply(
-                    session.connection(), xcb_get_window_attributes(session.connection(), child), nullptr);
-                const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-                free(attrs);
-                if (!viewable)
-                    continue;
-                auto* geo = xcb_get_geometry_reply(session.connection(), xcb_get_geometry(session.connection(), child),
-                                                   nullptr);
-                auto* pos = xcb_translate_coordinates_reply(
-                    session.connection(), xcb_translate_coordinates(session.connection(), child, session.root(), 0, 0),
-                    nullptr);
-                std::optional<Geometry> out;
-                if (geo && pos)
-                    out = Geometry{pos->dst_x, pos->dst_y, geo->width, geo->height};
-                free(geo);
-                free(pos);
-                if (out)
-                    return out;
-            }
-        }
-        return std::nullopt;
+        const auto window = session.findViewable(instance);
+        return window ? session.rootRect(*window) : std::nullopt;
     }
 
     e2e::XSession session;
@@ -168,7 +124,7 @@ TEST_F(App, ClickOnACardFocusesThatWindow)
 
     session.keyDown("Super_L");
     session.tap("Tab");
-    std::optional<Geometry> panel;
+    std::optional<e2e::Rect> panel;
     ASSERT_TRUE(e2e::XSession::waitFor([&] { return (panel = findMapped("quorvex-switcher")).has_value(); }, 5s))
         << quorvex.output();
 

@@ -1,7 +1,6 @@
 // The window managers of the matrix and a desktop session under one of them.
 #include "tests/e2e/desktops/DesktopSession.h"
 
-#include <xcb/xcb_icccm.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -217,36 +216,10 @@ void DesktopSession::keys(const std::vector<std::string>& sequence)
     }
 }
 
-std::optional<RootGeometry> DesktopSession::panel()
+std::optional<Rect> DesktopSession::panel()
 {
-    xcb_connection_t* c = session_->connection();
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, session_->root()), nullptr);
-    if (!tree)
-        return std::nullopt;
-    const auto* kids = xcb_query_tree_children(tree);
-    std::vector<xcb_window_t> children(kids, kids + xcb_query_tree_children_length(tree));
-    std::free(tree);
-    for (xcb_window_t child : children) {
-        xcb_icccm_get_wm_class_reply_t cls;
-        if (!xcb_icccm_get_wm_class_reply(c, xcb_icccm_get_wm_class(c, child), &cls, nullptr))
-            continue;
-        const bool match = cls.instance_name && std::string(cls.instance_name) == "quorvex-switcher";
-        xcb_icccm_get_wm_class_reply_wipe(&cls);
-        if (!match)
-            continue;
-        auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr);
-        const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attrs);
-        if (!viewable)
-            continue;
-        auto* geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, child), nullptr);
-        if (!geo)
-            continue;
-        RootGeometry g{geo->x, geo->y, geo->width, geo->height};
-        std::free(geo);
-        return g;
-    }
-    return std::nullopt;
+    const auto window = session_->findViewable("quorvex-switcher");
+    return window ? session_->rootRect(*window) : std::nullopt;
 }
 
 } // namespace e2e

@@ -35,11 +35,6 @@ std::vector<WindowManagerCase> windowManagerCases();
 // Writes what the window manager reads from HOME before it starts.
 void prepareHome(const WindowManagerCase& wm, const std::string& home);
 
-// Where a window's frame lies in root coordinates.
-struct RootGeometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
 class DesktopSession {
 public:
     DesktopSession(const WindowManagerCase& wm, SessionOptions options = {});
@@ -78,7 +73,7 @@ public:
     // Keys: "+Key" down, "-Key" up, "Key" tap, with a pause after each.
     void keys(const std::vector<std::string>& sequence);
     // The switcher panel while it is shown.
-    std::optional<RootGeometry> panel();
+    std::optional<Rect> panel();
 
 private:
     WindowManagerCase wm_;

@@ -75,7 +75,7 @@ TEST_P(Scale, StripCentredOnTheFocusedWindowsMonitor)
     ASSERT_TRUE(d.focusLandsOn(windows.back()));
 
     d.keys({"+Super_L", "Tab"});
-    std::optional<RootGeometry> panel;
+    std::optional<Rect> panel;
     ASSERT_TRUE(XSession::waitFor([&] { return (panel = d.panel()).has_value(); }, 5s)) << d.quorvex().output();
     // 1920 x 1080 device pixels are 960 x 540 points: the strip is 768 x 220
     // points, 1536 x 440 pixels, its centre 100 points above the middle.

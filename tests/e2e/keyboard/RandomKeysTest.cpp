@@ -96,42 +96,7 @@ protected:
         down.erase(key);
     }
 
-    bool panelMapped()
-    {
-        xcb_connection_t* c = session.connection();
-        std::vector<xcb_window_t> todo{session.root()};
-        while (!todo.empty()) {
-            const xcb_window_t w = todo.back();
-            todo.pop_back();
-            auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-            if (!tree)
-                continue;
-            const auto* kids = xcb_query_tree_children(tree);
-            std::vector<xcb_window_t> children(kids, kids + xcb_query_tree_children_length(tree));
-            free(tree);
-            for (xcb_window_t child : children) {
-                todo.push_back(child);
-                // Read as bytes: libxcb-icccm's WM_CLASS reader runs past a
-                // value that lacks its final NUL, as some clients write it.
-                auto* cls = xcb_get_property_reply(
-                    c, xcb_get_property(c, 0, child, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
-                std::string classText;
-                if (cls && cls->format == 8)
-                    classText.assign(static_cast<const char*>(xcb_get_property_value(cls)),
-                                     static_cast<std::size_t>(xcb_get_property_value_length(cls)));
-                free(cls);
-                const std::string instance = classText.substr(0, classText.find('\0'));
-                if (instance != "quorvex-switcher")
-                    continue;
-                auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr);
-                const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-                free(attrs);
-                if (viewable)
-                    return true;
-            }
-        }
-        return false;
-    }
+    bool panelMapped() { return session.findViewable("quorvex-switcher").has_value(); }
 
     std::size_t sessionsOpened() const
     {

@@ -392,14 +392,34 @@ xcb_window_t XSession::focusedWindow()
     return w;
 }
 
+namespace {
+// WM_CLASS as its two parts, read as bytes: libxcb-icccm's reader runs past
+// a value that lacks its final NUL, as some clients write it.
+std::pair<std::string, std::string> classParts(xcb_connection_t* c, xcb_window_t window)
+{
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+    std::string text;
+    if (reply && reply->format == 8)
+        text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    free(reply);
+    const auto end = text.find('\0');
+    if (end == std::string::npos)
+        return {text, {}};
+    std::string rest = text.substr(end + 1);
+    return {text.substr(0, end), rest.substr(0, rest.find('\0'))};
+}
+} // namespace
+
 std::string XSession::wmClass(xcb_window_t window)
 {
-    xcb_icccm_get_wm_class_reply_t cls;
-    if (!xcb_icccm_get_wm_class_reply(conn_, xcb_icccm_get_wm_class(conn_, window), &cls, nullptr))
-        return {};
-    std::string out = cls.class_name ? cls.class_name : "";
-    xcb_icccm_get_wm_class_reply_wipe(&cls);
-    return out;
+    return classParts(conn_, window).second;
+}
+
+std::string XSession::wmInstance(xcb_window_t window)
+{
+    return classParts(conn_, window).first;
 }
 
 std::string XSession::wmName(xcb_window_t window)
@@ -425,6 +445,44 @@ std::optional<xcb_window_t> XSession::findClient(const std::string& cls, const s
             return w;
     }
     return std::nullopt;
+}
+
+std::optional<xcb_window_t> XSession::findViewable(const std::string& instance)
+{
+    std::vector<xcb_window_t> todo{root_};
+    while (!todo.empty()) {
+        const xcb_window_t w = todo.back();
+        todo.pop_back();
+        auto* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, w), nullptr);
+        if (!tree)
+            continue;
+        const auto* kids = xcb_query_tree_children(tree);
+        std::vector<xcb_window_t> children(kids, kids + xcb_query_tree_children_length(tree));
+        free(tree);
+        for (xcb_window_t child : children) {
+            todo.push_back(child);
+            if (wmInstance(child) != instance)
+                continue;
+            auto* attrs = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, child), nullptr);
+            const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attrs);
+            if (viewable)
+                return child;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Rect> XSession::rootRect(xcb_window_t window)
+{
+    auto* geo = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr);
+    auto* pos = xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, window, root_, 0, 0), nullptr);
+    std::optional<Rect> out;
+    if (geo && pos)
+        out = Rect{pos->dst_x, pos->dst_y, geo->width, geo->height};
+    free(geo);
+    free(pos);
+    return out;
 }
 
 namespace {

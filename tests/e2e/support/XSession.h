@@ -52,6 +52,10 @@ struct SessionOptions {
     std::function<void(const std::string& home)> prepareHome;
 };
 
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 class XSession {
 public:
     explicit XSession(SessionOptions options = {});
@@ -82,7 +86,8 @@ public:
     xcb_window_t activeWindow();
     std::vector<xcb_window_t> clientListStacking();
     std::vector<xcb_window_t> clientList();
-    std::string wmClass(xcb_window_t window);   // the class part
+    std::string wmClass(xcb_window_t window);      // the class part
+    std::string wmInstance(xcb_window_t window);   // the instance part
     std::string wmName(xcb_window_t window);    // _NET_WM_NAME or WM_NAME
     std::optional<std::uint32_t> cardinal(xcb_window_t window, const std::string& property);
     std::vector<std::uint32_t> atomList(xcb_window_t window, const std::string& property);
@@ -90,6 +95,12 @@ public:
     xcb_window_t focusedWindow();
     // The managed client whose WM_CLASS class is `cls` and title `title` (empty: any).
     std::optional<xcb_window_t> findClient(const std::string& cls, const std::string& title = {});
+    // A viewable window anywhere in the tree (a top-level, or a client inside
+    // its frame) whose WM_CLASS instance is `instance`, e.g. the panel's
+    // "quorvex-switcher", which no window manager lists.
+    std::optional<xcb_window_t> findViewable(const std::string& instance);
+    // Where a window lies, in root coordinates.
+    std::optional<Rect> rootRect(xcb_window_t window);
     // Client messages to the window manager.
     void setCurrentDesktop(std::uint32_t desktop);
     void moveToDesktop(xcb_window_t window, std::uint32_t desktop);
