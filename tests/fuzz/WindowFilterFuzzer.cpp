@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint32_t> order;
         for (const WindowInfo& w : manager.windows.get())
             order.push_back(w.windowID);
+        sim.clock.advance(WindowManager::picturesDelay);
         for (std::uint32_t turns = in.below(4); turns > 0 && sim.mainQueue.runOneTurn(); --turns) {
             checkCatalogue(manager);
             std::vector<std::uint32_t> now;
