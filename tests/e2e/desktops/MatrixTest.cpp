@@ -60,9 +60,13 @@ TEST_P(Matrix, GestureFocusAndKeyboard)
     const xcb_window_t two = d.openTerminal("two");
     const xcb_window_t three = d.openTerminal("three");
     ASSERT_TRUE(one && two && three);
-    for (xcb_window_t w : {one, two, three})
+    // One use after the other, as a person makes them: Quorvex reads each
+    // change of the active window when it comes, and three changes within a
+    // millisecond could read as the last alone.
+    for (xcb_window_t w : {one, two, three}) {
         x.activate(w);
-    ASSERT_TRUE(d.focusLandsOn(three));
+        ASSERT_TRUE(d.focusLandsOn(w));
+    }
 
     {
         SCOPED_TRACE("Tab goes to the window used before");
@@ -143,9 +147,10 @@ TEST(FocusWithoutRaising, TabGoesToTheWindowUsedBefore)
     const xcb_window_t middle = d.openTerminal("middle", "60x15+150+150");
     const xcb_window_t top = d.openTerminal("top", "60x15+300+300");
     ASSERT_TRUE(low && middle && top);
-    for (xcb_window_t w : {low, middle, top})
+    for (xcb_window_t w : {low, middle, top}) {
         x.activate(w);
-    ASSERT_TRUE(d.focusLandsOn(top));
+        ASSERT_TRUE(d.focusLandsOn(w));
+    }
 
     // A click in the uncovered corner of "low" focuses it where it lies.
     x.click(40, 80);
