@@ -11,6 +11,7 @@
 #include "platform/x11/services/WindowServices.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <chrono>
 #include <memory>
@@ -32,10 +33,15 @@ struct Series {
     std::vector<double> requests;
 };
 
-// The pictures a refresh leaves to be taken come a few per turn of the
-// event loop; a turn that took none means they are all in.
+// The pictures a refresh leaves to be taken start a frame after it and come
+// a few per turn of the event loop; a turn that took none after that means
+// they are all in.
 void takePicturesLeft(const CallTimes& parts)
 {
+    const auto due = std::chrono::steady_clock::now()
+        + std::chrono::duration<double>(WindowManager::picturesDelay) + std::chrono::milliseconds(5);
+    while (std::chrono::steady_clock::now() < due)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     for (;;) {
         const double before = parts.pictures;
         QCoreApplication::processEvents();

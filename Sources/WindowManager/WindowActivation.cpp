@@ -34,6 +34,9 @@ void WindowManager::selectPrevious()
 
 void WindowManager::activateSelectedWindow()
 {
+    // The panel is gone: pictures still to come would only compete with
+    // raising the chosen window. The next refresh asks for them again.
+    ++pictureGeneration_;
     const auto& list = windows.get();
     const std::int64_t index = selectedIndex.get();
     if (index < 0 || index >= static_cast<std::int64_t>(list.size()))

@@ -253,4 +253,22 @@ TEST_F(ThumbnailCache, PicturesComeAFewPerTurnAndANewerRefreshTakesOver)
         EXPECT_NE(w.thumbnail, nullptr) << w.windowID;
 }
 
+// Choosing a window ends the session: the pictures not taken yet are not
+// taken for a panel that is gone, and the next refresh asks for them again.
+TEST_F(ThumbnailCache, ChoosingAWindowDropsThePicturesStillToCome)
+{
+    repaint();
+    sim.clock.set(1005.0);
+    onScreenList({entry(7, 501, "Doc", place), entry(8, 502, "New")});
+    manager.refreshWindows(false, true);
+    manager.activateSelectedWindow();
+    takePicturesLeft();
+    EXPECT_EQ(captures(), 1u);
+    EXPECT_EQ(entryOf7()->image, first);
+
+    refresh();
+    EXPECT_EQ(captures(), 3u);
+    EXPECT_NE(thumbnailOf7(), first);
+}
+
 } // namespace
