@@ -151,29 +151,6 @@ struct KeymapChange {
 
 class KeymapMidGesture : public KeyboardTap, public ::testing::WithParamInterface<KeymapChange> {};
 
-xcb_keycode_t spareKeycode(e2e::XSession& session, int& per)
-{
-    xcb_connection_t* c = session.connection();
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    auto* reply = xcb_get_keyboard_mapping_reply(
-        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
-    if (!reply)
-        return 0;
-    per = reply->keysyms_per_keycode;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-    xcb_keycode_t spare = 0;
-    for (int k = setup->max_keycode; k >= setup->min_keycode && !spare; --k) {
-        bool empty = true;
-        for (int j = 0; j < per; ++j)
-            empty = empty && syms[(k - setup->min_keycode) * per + j] == 0;
-        if (empty)
-            spare = static_cast<xcb_keycode_t>(k);
-    }
-    free(reply);
-    return spare;
-}
-
 TEST_P(KeymapMidGesture, TheReleaseQueuedBehindTheChangeStillEndsTheSession)
 {
     openRecorder();
@@ -183,9 +160,10 @@ TEST_P(KeymapMidGesture, TheReleaseQueuedBehindTheChangeStillEndsTheSession)
 
     xcb_connection_t* c = session.connection();
     const xcb_keycode_t oldTab = session.keycode("Tab");
-    int per = 0;
-    const xcb_keycode_t spare = spareKeycode(session, per);
+    const Keymap map = readKeymap(session);
+    const xcb_keycode_t spare = spareKeycode(map);
     ASSERT_NE(spare, 0);
+    const int per = map.per;
     std::vector<xcb_keysym_t> syms(static_cast<std::size_t>(per), 0);
     syms[0] = GetParam().movesTab ? 0xff09 : 0xffc6; // Tab, F9
     // The change and the release in one flush: nothing waits for the tap.

@@ -119,26 +119,6 @@ TEST_F(KeyboardTap, KeysTheWindowManagerHoldsFailTheStartCleanly)
     EXPECT_EQ(driver.wait(5s), 0);
 }
 
-// The keycode carrying `keysym` in the server's current mapping, 0 if none.
-xcb_keycode_t keycodeOf(e2e::XSession& session, xcb_keysym_t keysym)
-{
-    xcb_connection_t* c = session.connection();
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    auto* reply = xcb_get_keyboard_mapping_reply(
-        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
-    if (!reply)
-        return 0;
-    const int per = reply->keysyms_per_keycode;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-    xcb_keycode_t found = 0;
-    for (int i = 0; i < count * per && !found; ++i) {
-        if (syms[i] == keysym)
-            found = static_cast<xcb_keycode_t>(setup->min_keycode + i / per);
-    }
-    free(reply);
-    return found;
-}
 
 void tapKeycode(e2e::XSession& session, xcb_keycode_t keycode)
 {
@@ -167,7 +147,7 @@ TEST_P(TapLocks, LockKeysDoNotLetTheGestureThrough)
     startDriver({"Command"});
     ASSERT_TRUE(waitForLine(activeLine)) << driver.output();
     for (xcb_keysym_t lock : GetParam()) {
-        const xcb_keycode_t keycode = keycodeOf(session, lock);
+        const xcb_keycode_t keycode = keycodeOf(readKeymap(session), lock);
         ASSERT_NE(keycode, 0);
         tapKeycode(session, keycode);
     }

@@ -5,6 +5,7 @@
 // that were not part of a session: what it gets for each key without
 // Quorvex running, learnt first.
 #include "tests/e2e/keyboard/Recorder.h"
+#include "tests/e2e/keyboard/Keymap.h"
 
 #include <gtest/gtest.h>
 
@@ -110,23 +111,10 @@ protected:
     void changeKeymap(int round)
     {
         xcb_connection_t* c = session.connection();
-        const xcb_setup_t* setup = xcb_get_setup(c);
         if (!spare) {
-            // The highest keycode without any keysym.
-            const int count = setup->max_keycode - setup->min_keycode + 1;
-            auto* reply = xcb_get_keyboard_mapping_reply(
-                c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
-            ASSERT_NE(reply, nullptr);
-            per = reply->keysyms_per_keycode;
-            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-            for (int k = setup->max_keycode; k >= setup->min_keycode && !spare; --k) {
-                bool empty = true;
-                for (int j = 0; j < per; ++j)
-                    empty = empty && syms[(k - setup->min_keycode) * per + j] == 0;
-                if (empty)
-                    spare = static_cast<xcb_keycode_t>(k);
-            }
-            free(reply);
+            const tapfixture::Keymap map = tapfixture::readKeymap(session);
+            per = map.per;
+            spare = tapfixture::spareKeycode(map);
             ASSERT_NE(spare, 0) << "no spare keycode";
         }
         spareSet = !spareSet;

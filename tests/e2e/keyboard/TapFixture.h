@@ -3,6 +3,7 @@
 // it receives. What the tests of the tap share.
 #pragma once
 
+#include "tests/e2e/keyboard/Keymap.h"
 #include "tests/e2e/support/XSession.h"
 
 #include <gtest/gtest.h>
