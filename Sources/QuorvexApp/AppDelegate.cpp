@@ -49,6 +49,8 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // Every window of ours (the alert, About, settings) carries the icon.
+    QApplication::setWindowIcon(statusIcon());
     // Nothing to do for "accessory": Quorvex never opens a main window and its
     // only windows (panel, settings) stay out of the taskbar or are transient.
     setupStatusItem();
