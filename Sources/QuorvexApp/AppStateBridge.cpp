@@ -30,8 +30,6 @@ AppStateBridge::AppStateBridge(AppState& appState, std::function<void()> openHel
     // that moved on its own is always pulled back to the state.
     subscriptions_.push_back(appState_.modifierKeyProperty().onDidSet([this](const ModifierKey&) {
         Q_EMIT modifierKeyChanged();
-        // What the top of the window says names the modifier.
-        queueRefresh();
     }));
     subscriptions_.push_back(appState_.includeOtherSpacesProperty().onDidSet([this](const bool&) {
         Q_EMIT includeOtherSpacesChanged();
@@ -58,6 +56,8 @@ AppStateBridge::AppStateBridge(AppState& appState, std::function<void()> openHel
         appState_.keyboardMonitor().isEnabled.onDidSet([monitorChanged](const bool&) { monitorChanged(); }));
     subscriptions_.push_back(appState_.keyboardMonitor().tapFailure.onDidSet(
         [monitorChanged](const platform::TapFailure&) { monitorChanged(); }));
+    // What the top of the window says names the modifier.
+    subscriptions_.push_back(appState_.modifierKeyProperty().onDidSet([this](const ModifierKey&) { queueRefresh(); }));
     refreshSituation();
 }
 

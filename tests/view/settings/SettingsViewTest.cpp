@@ -15,7 +15,6 @@
 #include <QQuickWindow>
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
