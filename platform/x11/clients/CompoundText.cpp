@@ -19,13 +19,13 @@ constexpr char kReplacement[] = "\xEF\xBF\xBD";
 // The converters, one per character set; opened once, kept for the program's life.
 enum Converter : int {
     iso8859_2, iso8859_3, iso8859_4, iso8859_5, iso8859_6, iso8859_7, iso8859_8, iso8859_9,
-    iso8859_10, iso8859_13, iso8859_14, iso8859_15, iso8859_16, tis620, jisx0201,
+    iso8859_10, iso8859_13, iso8859_14, iso8859_15, iso8859_16, tis620, jisRoman, jisKana,
     eucJp, eucCn, eucKr, big5, gbk, gb18030, koi8r, koi8u, ucs2be, kConverters
 };
 constexpr std::array<const char*, kConverters> kIconvNames = {
     "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6", "ISO-8859-7", "ISO-8859-8",
     "ISO-8859-9", "ISO-8859-10", "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16", "TIS-620",
-    "JIS_X0201", "EUC-JP", "EUC-CN", "EUC-KR", "BIG5", "GBK", "GB18030", "KOI8-R", "KOI8-U", "UCS-2BE",
+    "JIS_C6220-1969-RO", "SJIS", "EUC-JP", "EUC-CN", "EUC-KR", "BIG5", "GBK", "GB18030", "KOI8-R", "KOI8-U", "UCS-2BE",
 };
 
 struct Converters {
@@ -120,8 +120,9 @@ Set set94(char final)
     switch (final) {
     case 'B': return Set{Set::ascii};
     // JIS X 0201 Roman: ASCII but for the yen sign and the overline.
-    case 'J': return converted(jisx0201);
-    case 'I': return converted(jisx0201);
+    case 'J': return converted(jisRoman);
+    // JIS X 0201 katakana, given as the single bytes Shift JIS has them as.
+    case 'I': return converted(jisKana);
     default: return Set{Set::unknown};
     }
 }
@@ -198,7 +199,7 @@ public:
                 runRight_ = right;
                 runSet_ = set;
                 // The 94×94 sets are converted as EUC: GL bytes get their high bit.
-                run_ += char(set.width == 2 || (set.converter == jisx0201 && !right && glKatakana_) ? (b | 0x80) : b);
+                run_ += char(set.width == 2 || set.converter == jisKana ? (b | 0x80) : b);
                 ++i;
             }
         }
@@ -250,7 +251,6 @@ private:
         const std::size_t next = j + 1;
         if (mid == "(") {
             gl_ = set94(final);
-            glKatakana_ = final == 'I';
         } else if (mid == ")") {
             gr_ = set94(final);
             if (gr_.kind == Set::ascii)
@@ -314,7 +314,6 @@ private:
     std::array<iconv_t, kConverters>& handles_;
     Set gl_{Set::ascii};
     Set gr_{Set::latin1};
-    bool glKatakana_ = false;
     std::string run_;
     Set runSet_;
     bool runRight_ = false;

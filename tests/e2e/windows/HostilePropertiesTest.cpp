@@ -89,7 +89,7 @@ TEST(PropertyText, CompoundTextSegments)
         {"a\x1b%/2\x80\x85zzz\x02qb", "a\uFFFDb"},
         // A set nobody knows: each character becomes U+FFFD, never raw bytes.
         {"a\x1b$(ZAAAA\x1b(Bb", "a\uFFFD\uFFFDb"},
-        {"a\x1b-~\xe9\xe9b", "a\uFFFD\uFFFDb"},
+        {"a\x1b-~\xe9\xe9" "b", "a\uFFFD\uFFFDb"},
         // Half a character at the end, a byte outside the set, C1 controls.
         {"a\x1b$(Bb", "a\uFFFD"},
         {"\x1b-F\xff", "\uFFFD"},
