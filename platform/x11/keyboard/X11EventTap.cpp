@@ -4,6 +4,7 @@
 
 #include "platform/x11/keyboard/HotkeyDaemons.h"
 #include "platform/x11/keyboard/KeyboardAccess.h"
+#include "platform/KeyboardHold.h"
 
 #include <xcb/xinput.h>
 
@@ -210,6 +211,8 @@ void X11EventTap::setTrigger(const platform::TriggerKeys& keys)
 void X11EventTap::setSessionActive(bool active)
 {
     sessionActive_ = active;
+    // File work elsewhere waits for the end of the session.
+    platform::keyboardhold::set(active);
     if (!active)
         releaseKeyboard();
     else if (enabled_ && !failure_)
