@@ -8,6 +8,8 @@
 #include <QDBusMessage>
 #include <QVariantMap>
 
+#include <thread>
+
 namespace notraynotice {
 
 QString message()
@@ -50,7 +52,10 @@ bool notify(const QString& busAddress)
 void announce(const QString& busAddress)
 {
     platform::logLine("[Quorvex] " + message().toStdString());
-    notify(busAddress);
+    // A bus that accepts the connection and then never answers holds
+    // connectToBus for as long as libdbus waits: on a thread of its own it
+    // can never hold the main thread, and so never the keyboard.
+    std::thread([busAddress] { notify(busAddress); }).detach();
 }
 
 } // namespace notraynotice

@@ -17,7 +17,8 @@ QString message();
 // Notifications is registered there: never starts a bus or a service, and
 // waits at most a second. Returns whether the service took it.
 bool notify(const QString& busAddress);
-// Both: the log line, then the notification where one can be shown.
+// Both: the log line, then the notification where one can be shown, sent
+// from a thread of its own so that a bus that never answers holds nothing.
 void announce(const QString& busAddress);
 
 } // namespace notraynotice
