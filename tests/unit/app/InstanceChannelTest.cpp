@@ -12,7 +12,9 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -139,6 +141,50 @@ TEST_F(Channel, LeftoversUnderTheNamesAreReplacedWhenTheLockIsFree)
             EXPECT_FALSE(exists(path)) << suffix;
         }
     }
+}
+
+// The holder of the lock is ours, but what answers under the socket's name
+// is another user's program: nothing is handed to it.
+TEST_F(Channel, ASocketAnsweredByAnotherUserIsNotOurInstance)
+{
+    needRoot();
+    InstanceChannel first(dir, "2");
+    ASSERT_EQ(first.claim(), InstanceChannel::Claim::owner);
+    ASSERT_EQ(unlink(first.socketPath().c_str()), 0);
+    chmod(dir.c_str(), 0777);
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        if (setgid(otherUser) != 0 || setuid(otherUser) != 0)
+            _exit(1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a {};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof(a.sun_path), "%s", first.socketPath().c_str());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd, 4) != 0)
+            _exit(1);
+        [[maybe_unused]] auto told = write(ready[1], "r", 1);
+        while (true) {
+            const int client = accept(fd, nullptr, nullptr);
+            [[maybe_unused]] auto answered = write(client, "ok\n", 3);
+            close(client);
+        }
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool listening = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+
+    InstanceChannel second(dir, "2");
+    EXPECT_EQ(second.claim(), InstanceChannel::Claim::running);
+    pid_t pid = 0;
+    const auto reply = second.forward("settings", 1s, pid);
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    ASSERT_TRUE(listening);
+    EXPECT_EQ(reply, InstanceChannel::Reply::notOurs);
 }
 
 TEST_F(Channel, AnInstanceRemovesOnlyItsOwnSocket)
