@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -434,17 +435,27 @@ TEST_F(App, WithoutADisplayOneLineSaysWhyAndTheStatusIsOne)
 // harness outlives the run: no dbus-daemon or dbus-launch on this display.
 TEST_F(App, NoSessionBusProcessOutlivesTheRun)
 {
+    // Leftovers of earlier runs on a display with the same number are not ours.
+    const std::vector<pid_t> before = busProcesses(session.display());
+    const auto started = [&] {
+        std::vector<pid_t> fresh;
+        for (const pid_t pid : busProcesses(session.display())) {
+            if (std::find(before.begin(), before.end(), pid) == before.end())
+                fresh.push_back(pid);
+        }
+        return fresh;
+    };
     quorvex = session.spawn({QUORVEX_BINARY}, {"QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS"});
     ASSERT_TRUE(printed(activeLine)) << quorvex.output();
     {
         // The harness's own: a window manager that wants a bus of its own.
         auto withBus = session.spawn({"dbus-run-session", "--", "sleep", "600"}, {"DBUS_SESSION_BUS_ADDRESS"});
-        ASSERT_TRUE(e2e::XSession::waitFor([&] { return !busProcesses(session.display()).empty(); }));
+        ASSERT_TRUE(e2e::XSession::waitFor([&] { return !started().empty(); }));
     }
     quorvex.kill(SIGTERM);
     ASSERT_TRUE(quorvex.wait(10s).has_value());
-    EXPECT_TRUE(e2e::XSession::waitFor([&] { return busProcesses(session.display()).empty(); }, 5s))
-        << busProcesses(session.display()).size() << " left, first pid " << busProcesses(session.display()).front();
+    EXPECT_TRUE(e2e::XSession::waitFor([&] { return started().empty(); }, 5s))
+        << started().size() << " left, first pid " << started().front();
 }
 
 // The settings window reached through a second start, then the Control
