@@ -58,8 +58,13 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
             if (fd != keepFd)
                 close(fd);
         }
-        for (const auto& kv : env)
-            putenv(strdup(kv.c_str()));
+        // "NAME=value" sets, a bare "NAME" removes.
+        for (const auto& kv : env) {
+            if (kv.find('=') == std::string::npos)
+                unsetenv(kv.c_str());
+            else
+                putenv(strdup(kv.c_str()));
+        }
         std::vector<char*> args;
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -108,10 +113,14 @@ Process& Process::operator=(Process&& other) noexcept
 
 Process::~Process()
 {
+    // The whole process group (each child leads one of its own), so what it
+    // started goes too: dbus-run-session ends on SIGTERM without ending its
+    // dbus-daemon. Signalled only while the leader is not yet reaped, so the
+    // group's number cannot belong to anyone else.
     if (pid_ > 0 && running()) {
-        kill(SIGTERM);
+        ::kill(-pid_, SIGTERM);
         if (!wait(2s)) {
-            kill(SIGKILL);
+            ::kill(-pid_, SIGKILL);
             wait(2s);
         }
     }
@@ -256,6 +265,12 @@ XSession::~XSession()
     std::error_code ec;
     if (!std::getenv("QUORVEX_KEEP_E2E_HOME"))
         fs::remove_all(home_, ec);
+}
+
+void XSession::stopServer()
+{
+    xvfb_.kill(SIGKILL);
+    xvfb_.wait(10s);
 }
 
 Process XSession::spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv)
