@@ -113,6 +113,7 @@ public:
 
 private:
     bool waitUntilManaging();
+    void settleKeyboardDevice();
 
     SessionOptions options_;
     std::string home_;
