@@ -193,6 +193,7 @@ XSession::XSession(SessionOptions options) : options_(std::move(options))
     if (xcb_connection_has_error(conn_))
         throw std::runtime_error("cannot connect to " + display_);
     root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+    settleKeyboardDevice();
 
     if (options_.prepareHome)
         options_.prepareHome(home_);
@@ -229,6 +230,20 @@ XSession::XSession(SessionOptions options) : options_(std::move(options))
         if (!ready || !waitUntilManaging())
             throw std::runtime_error(options_.windowManagerProgram + " did not start: " + wm_.output());
     }
+}
+
+void XSession::settleKeyboardDevice()
+{
+    // The core keyboard takes on the key map of the device each key comes
+    // from, and the server tells every client when it switches: the first
+    // XTEST key does so. openbox answers by dropping all its key grabs and
+    // making them again, one round trip per binding; a grab made meanwhile
+    // (a test that chooses Alt) takes Alt+Tab from it for good. One key now,
+    // before any client runs, makes the switch while nobody is listening.
+    tap("Shift_L");
+    // The notices of the switch came to this connection too.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(conn_))
+        free(event);
 }
 
 bool XSession::waitUntilManaging()

@@ -117,6 +117,7 @@ public:
 
 private:
     bool waitUntilManaging();
+    void settleKeyboardDevice();
 
     SessionOptions options_;
     std::string home_;
