@@ -40,6 +40,7 @@ class AppStateBridge : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY isMonitoringChanged)
     Q_PROPERTY(bool startsAtLogin READ startsAtLogin WRITE setStartsAtLogin NOTIFY startsAtLoginChanged)
     Q_PROPERTY(QString startAtLoginError READ startAtLoginError NOTIFY startsAtLoginChanged)
+    Q_PROPERTY(QString settingsError READ settingsError NOTIFY settingsErrorChanged)
 
 public:
     // `appState` must outlive the bridge. `openHelp` shows the page that says
@@ -81,6 +82,10 @@ public:
     void setStartsAtLogin(bool value);
     QString startAtLoginError() const { return startAtLoginError_; }
 
+    // Empty while the settings are on the disk; else one status line: they
+    // could not be saved, they hold until Quorvex quits, and why.
+    QString settingsError() const;
+
     // Checks again a second later and shows how to fix what is missing:
     // on Linux nobody can grant it from here.
     Q_INVOKABLE void requestPermissions();
@@ -95,6 +100,7 @@ Q_SIGNALS:
     void hasScreenCapturePermissionChanged();
     void isMonitoringChanged();
     void startsAtLoginChanged();
+    void settingsErrorChanged();
 
 private:
     AppState& appState_;
