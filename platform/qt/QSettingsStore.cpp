@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/qt/FileReplacement.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -252,8 +253,12 @@ void QSettingsStore::save()
     QVariantMap written = values_;
     QString why;
     const auto text = settingsText(written, why);
-    if (text)
+    if (text) {
+        // A missing folder is made, as on a first launch; one that cannot
+        // be made fails the write with its cause.
+        QDir().mkpath(QFileInfo(fileName_).absolutePath());
         why = replaceFile(fileName_, *text);
+    }
     if (!why.isEmpty()) {
         fail(QStringLiteral("Writing %1 failed: %2").arg(fileName_, why));
         return;

@@ -415,7 +415,7 @@ TEST_F(SettingsFixture, AChangeTheDiskRefusesIsSaidInTheWindow)
         {"a full disk", "No space left on device", [&] { return mountFullDisk(folder, file, before); },
          [&] { unmountFullDisk(folder); }},
         // Set aside as damaged at start, so nothing is written before the change.
-        {"a folder where the file belongs", "Is a directory", [&] { return QDir().mkpath(file); },
+        {"a folder where the file belongs", "Is a directory", [&] { return QFile::remove(file) && QDir().mkpath(file); },
          [&] { QDir(file).removeRecursively(); }},
     };
     for (const auto& c : cases) {
