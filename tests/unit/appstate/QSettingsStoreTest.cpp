@@ -1,7 +1,7 @@
 // The settings file on disk: where it lives, what a later run reads back
 // from its text, and that a damaged file neither stops start-up nor is lost.
 #include "platform/qt/QSettingsStore.h"
-#include "tests/support/FullDisk.h"
+#include "tests/support/RefusingDisk.h"
 #include "tests/unit/appstate/SwitcherRig.h"
 
 #include <QDir>
@@ -267,7 +267,9 @@ TEST_F(QSettingsStoreTest, AWriteThatFailsKeepsTheFileAndSaysWhy)
     };
     std::vector<Case> cases = {
         {"a full disk", "No space left on device", [&] { return mountFullDisk(folder, file, before); },
-         [&] { unmountFullDisk(folder); }},
+         [&] { unmountFolder(folder); }},
+        {"a read-only home", "Read-only file system", [&] { return mountReadOnly(config.path()); },
+         [&] { unmountFolder(config.path()); }},
         {"a file where the folder belongs", "Not a directory",
          [&] {
              QDir(folder).removeRecursively();

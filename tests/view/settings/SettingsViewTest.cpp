@@ -5,7 +5,7 @@
 #include "Sources/QuorvexApp/AutostartEntry.h"
 #include "platform/qt/QSettingsStore.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/FullDisk.h"
+#include "tests/support/RefusingDisk.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -413,7 +413,9 @@ TEST_F(SettingsFixture, AChangeTheDiskRefusesIsSaidInTheWindow)
         std::function<void()> undo;
     } cases[] = {
         {"a full disk", "No space left on device", [&] { return mountFullDisk(folder, file, before); },
-         [&] { unmountFullDisk(folder); }},
+         [&] { unmountFolder(folder); }},
+        {"a read-only home", "Read-only file system", [&] { return mountReadOnly(configHome.path()); },
+         [&] { unmountFolder(configHome.path()); }},
         // Set aside as damaged at start, so nothing is written before the change.
         {"a folder where the file belongs", "Is a directory", [&] { return QFile::remove(file) && QDir().mkpath(file); },
          [&] { QDir(file).removeRecursively(); }},
@@ -450,7 +452,8 @@ TEST_F(SettingsFixture, AChangeTheDiskRefusesIsSaidInTheWindow)
             EXPECT_EQ(in.readAll(), before);
         }
         const QImage shot = grab();
-        EXPECT_TRUE(shot.save(QDir(QStringLiteral(QUORVEX_SHOT_DIR)).filePath(QStringLiteral("settings-not-saved.png"))));
+        const QString name = QStringLiteral("settings-not-saved-%1.png").arg(&c - cases + 1);
+        EXPECT_TRUE(shot.save(QDir(QStringLiteral(QUORVEX_SHOT_DIR)).filePath(name)));
 
         c.undo();
         click(item("otherScreensToggle"));

@@ -1,5 +1,5 @@
-// A disk with no space left, for the tests that need a write to fail the way
-// it does on a full home.
+// A disk with no space left and a read-only one, for the tests that need a
+// write to fail the way it does on a full or read-only home, as root too.
 #pragma once
 
 #include <QByteArray>
@@ -9,12 +9,18 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+// Mounts made after this are seen by this thread alone.
+inline bool privateMounts()
+{
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 // Mounts a tiny tmpfs on `folder` in a mount namespace of this thread's own
 // (nothing outside sees it), puts `file` there with `contents`, and fills
 // the rest. False where the system allows no mount (an unprivileged run).
 inline bool mountFullDisk(const QString& folder, const QString& file, const QByteArray& contents)
 {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (!privateMounts())
         return false;
     if (mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=8k") != 0)
         return false;
@@ -31,7 +37,16 @@ inline bool mountFullDisk(const QString& folder, const QString& file, const QByt
     return true;
 }
 
-inline void unmountFullDisk(const QString& folder)
+// `folder` as it is, read-only, in a mount namespace of this thread's own.
+inline bool mountReadOnly(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    return privateMounts() && mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0
+        && mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// Ends a mount made by either of the above.
+inline void unmountFolder(const QString& folder)
 {
     umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
 }
