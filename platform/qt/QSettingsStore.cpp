@@ -268,9 +268,14 @@ void QSettingsStore::save()
     writeFailure_.clear();
 }
 
+// Said once for each new failure: the same one again (every change on a
+// read-only home) adds nothing.
 void QSettingsStore::fail(const QString& why)
 {
-    writeFailure_ = why.toStdString();
+    const std::string failure = why.toStdString();
+    if (failure == writeFailure_)
+        return;
+    writeFailure_ = failure;
     platform::logLine("[Quorvex] Settings not saved: " + writeFailure_);
 }
 
