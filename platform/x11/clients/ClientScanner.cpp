@@ -122,7 +122,7 @@ const ClientSnapshot& ClientScanner::latest()
 }
 
 struct ClientScanner::PendingRead {
-    xcb_get_property_cookie_t netName{}, wmName{}, wmClass{}, pid{}, type{}, state{}, desktop{}, opacity{};
+    xcb_get_property_cookie_t netName{}, wmName{}, wmClass{}, appId{}, pid{}, type{}, state{}, desktop{}, opacity{};
     xcb_get_geometry_cookie_t geometry{};
     xcb_get_window_attributes_cookie_t attributes{};
     bool frameAsked = false;
@@ -235,6 +235,7 @@ ClientScanner::PendingRead ClientScanner::askClient(xcb_window_t w, std::unorder
     p.netName = askProperty(c, w, atoms.netWmName, kMaxTitleUnits);
     p.wmName = askProperty(c, w, XCB_ATOM_WM_NAME, kMaxTitleUnits);
     p.wmClass = askProperty(c, w, XCB_ATOM_WM_CLASS, kMaxClassUnits);
+    p.appId = askProperty(c, w, atoms.gtkApplicationId, kMaxClassUnits);
     p.pid = askProperty(c, w, atoms.netWmPid, 1);
     p.type = askProperty(c, w, atoms.netWmWindowType, kMaxAtomListUnits);
     p.state = askProperty(c, w, atoms.netWmState, kMaxAtomListUnits);
@@ -261,7 +262,10 @@ bool ClientScanner::answerClient(ClientRecord& r, PendingRead& p,
     const Property netName = answerProperty(c, p.netName);
     const Property wmName = answerProperty(c, p.wmName);
     r.title = titleFromProperties(netName, wmName, atoms);
-    r.className = classFromWmClass(answerProperty(c, p.wmClass).bytes());
+    const Property wmClass = answerProperty(c, p.wmClass);
+    r.className = classFromWmClass(wmClass.bytes());
+    r.instanceName = instanceFromWmClass(wmClass.bytes());
+    r.appId = textFromUtf8(answerProperty(c, p.appId).bytes());
     const Property netPid = answerProperty(c, p.pid);
     const Property type = answerProperty(c, p.type);
     const Property state = answerProperty(c, p.state);
