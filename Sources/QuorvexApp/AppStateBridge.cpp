@@ -8,6 +8,7 @@
 #include "Sources/QuorvexApp/KeysText.h"
 #include "Sources/QuorvexApp/ProblemText.h"
 #include "Sources/QuorvexApp/UsageText.h"
+#include "platform/Log.h"
 
 #include <QMetaObject>
 #include <QVariantMap>
@@ -27,15 +28,19 @@ AppStateBridge::AppStateBridge(AppState& appState, std::function<void()> openHel
 {
     // After the value is stored, so a binding re-reading it sees the new one;
     // every assignment is announced, also of the same value, so a control
-    // that moved on its own is always pulled back to the state.
+    // that moved on its own is always pulled back to the state. AppState
+    // wrote the value before these run, so the error line is current too.
     subscriptions_.push_back(appState_.modifierKeyProperty().onDidSet([this](const ModifierKey&) {
         Q_EMIT modifierKeyChanged();
+        Q_EMIT settingsErrorChanged();
     }));
     subscriptions_.push_back(appState_.includeOtherSpacesProperty().onDidSet([this](const bool&) {
         Q_EMIT includeOtherSpacesChanged();
+        Q_EMIT settingsErrorChanged();
     }));
     subscriptions_.push_back(appState_.includeOtherScreensProperty().onDidSet([this](const bool&) {
         Q_EMIT includeOtherScreensChanged();
+        Q_EMIT settingsErrorChanged();
     }));
     subscriptions_.push_back(appState_.hasAccessibilityPermission.onDidSet([this](const bool&) {
         Q_EMIT hasAccessibilityPermissionChanged();
@@ -234,9 +239,20 @@ bool AppStateBridge::startsAtLogin() const
     return autostart_.isEnabled();
 }
 
+QString AppStateBridge::settingsError() const
+{
+    const std::string failure = appState_.settingsWriteFailure();
+    if (failure.empty())
+        return {};
+    return QStringLiteral("Settings could not be saved; changes last until Quorvex quits. %1.")
+        .arg(QString::fromStdString(failure));
+}
+
 void AppStateBridge::setStartsAtLogin(bool value)
 {
     startAtLoginError_ = autostart_.setEnabled(value);
+    if (!startAtLoginError_.isEmpty())
+        platform::logLine("[Quorvex] Start at login not changed: " + startAtLoginError_.toStdString());
     // Announced either way: a switch that moved on its own goes back to the file.
     Q_EMIT startsAtLoginChanged();
 }

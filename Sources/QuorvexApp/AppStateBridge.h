@@ -45,6 +45,7 @@ class AppStateBridge : public QObject {
     Q_PROPERTY(QString howToFree READ howToFree NOTIFY isMonitoringChanged)
     Q_PROPERTY(bool startsAtLogin READ startsAtLogin WRITE setStartsAtLogin NOTIFY startsAtLoginChanged)
     Q_PROPERTY(QString startAtLoginError READ startAtLoginError NOTIFY startsAtLoginChanged)
+    Q_PROPERTY(QString settingsError READ settingsError NOTIFY settingsErrorChanged)
 
 public:
     // `appState` must outlive the bridge. `openHelp` shows the page that says
@@ -99,6 +100,10 @@ public:
     void setStartsAtLogin(bool value);
     QString startAtLoginError() const { return startAtLoginError_; }
 
+    // Empty while the settings are on the disk; else one status line: they
+    // could not be saved, they hold until Quorvex quits, and why.
+    QString settingsError() const;
+
     // Checks again a second later and shows how to fix what is missing:
     // on Linux nobody can grant it from here.
     Q_INVOKABLE void requestPermissions();
@@ -114,6 +119,7 @@ Q_SIGNALS:
     void isMonitoringChanged();
     void keyboardWorksChanged();
     void startsAtLoginChanged();
+    void settingsErrorChanged();
 
 private:
     // A refresh on the next turn, once however many changes come before it.

@@ -153,6 +153,18 @@ Pane {
                         checked: root.appState.includeOtherScreens
                         onToggled: root.appState.includeOtherScreens = checked
                     }
+                    // A change the disk refused: it holds for this run only.
+                    Label {
+                        objectName: "settingsError"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: root.appState.settingsError
+                        // Holds a path: never markup.
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pointSize: root.captionSize
+                        color: "#ff3b30"
+                    }
                 }
 
                 Divider {}

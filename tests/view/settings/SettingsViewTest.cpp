@@ -3,6 +3,9 @@
 #include "tests/view/settings/SettingsFixture.h"
 
 #include "Sources/QuorvexApp/AutostartEntry.h"
+#include "platform/qt/QSettingsStore.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/RefusingDisk.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -15,6 +18,8 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -367,9 +372,11 @@ TEST_F(SettingsFixture, StartAtLoginWritesAndRemovesTheAutostartEntry)
     }
 }
 
+// A file where the autostart folder belongs, or a disk that refuses the
+// entry (the file-size limit fails the write as a full disk does): the
+// switch shows the file, off, and the line under it says why.
 TEST_F(SettingsFixture, StartAtLoginThatCannotBeWrittenSaysWhyAndStaysOff)
 {
-    // A file where the autostart folder belongs.
     QFile blocker(configHome.filePath("autostart"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -378,8 +385,89 @@ TEST_F(SettingsFixture, StartAtLoginThatCannotBeWrittenSaysWhyAndStaysOff)
     click(item("startAtLoginToggle"));
     EXPECT_FALSE(item("startAtLoginToggle")->property("checked").toBool()) << "the switch shows the file";
     ASSERT_EQ(visibleItems("startAtLoginError").size(), 1u);
-    EXPECT_TRUE(text("startAtLoginError").contains(configHome.filePath("autostart")))
+    EXPECT_TRUE(text("startAtLoginError").contains(configHome.filePath("autostart") + ": it is not a folder"))
         << text("startAtLoginError").toStdString();
+
+    ASSERT_TRUE(QFile::remove(configHome.filePath("autostart")));
+    {
+        FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.active());
+        click(item("startAtLoginToggle"));
+    }
+    settle();
+    EXPECT_FALSE(item("startAtLoginToggle")->property("checked").toBool()) << "no empty entry that reads as on";
+    EXPECT_FALSE(QFileInfo::exists(autostartFile()));
+    EXPECT_TRUE(text("startAtLoginError").contains(autostartFile() + ": File too large"))
+        << text("startAtLoginError").toStdString();
+}
+
+// --- Saving the settings ----------------------------------------------------
+
+// The disk refuses a change: a line under the settings says it was not
+// saved, why (the real cause and the file) and that it lasts until Quorvex
+// quits; the choice itself holds for this run, the file keeps what it had,
+// and the next change that is saved clears the line.
+TEST_F(SettingsFixture, AChangeTheDiskRefusesIsSaidInTheWindow)
+{
+    const QString folder = configHome.filePath("Quorvex");
+    const QString file = folder + "/Quorvex.conf";
+    const QByteArray before = "[General]\nincludeOtherScreens=true\nincludeOtherSpaces=true\nmodifierKey=Command\n";
+    const struct {
+        const char* name;
+        const char* cause;
+        std::function<bool()> prepare;
+        std::function<void()> undo;
+    } cases[] = {
+        {"a full disk", "No space left on device", [&] { return mountFullDisk(folder, file, before); },
+         [&] { unmountFolder(folder); }},
+        {"a read-only home", "Read-only file system", [&] { return mountReadOnly(configHome.path()); },
+         [&] { unmountFolder(configHome.path()); }},
+        // Set aside as damaged at start, so nothing is written before the change.
+        {"a folder where the file belongs", "Is a directory", [&] { return QFile::remove(file) && QDir().mkpath(file); },
+         [&] { QDir(file).removeRecursively(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile(file).remove();
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(before);
+        }
+        if (!c.prepare()) {
+            std::printf("[skipped] %s: not possible here\n", c.name);
+            continue;
+        }
+        platform::qt::QSettingsStore realStore(file);
+        store = &realStore;
+        ASSERT_NO_FATAL_FAILURE(open());
+        EXPECT_TRUE(visibleItems("settingsError").empty());
+
+        click(item("segmentOption"));
+        EXPECT_EQ(appState->modifierKey(), ModifierKey::option) << "in effect for this run";
+        EXPECT_TRUE(item("segmentOption")->property("selected").toBool());
+        ASSERT_EQ(visibleItems("settingsError").size(), 1u);
+        const QString line = text("settingsError");
+        EXPECT_TRUE(line.startsWith("Settings could not be saved; changes last until Quorvex quits.")) << line.toStdString();
+        EXPECT_TRUE(line.contains(file + " failed: " + c.cause)) << line.toStdString();
+        if (QFileInfo(file).isFile()) {
+            QFile in(file);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            EXPECT_EQ(in.readAll(), before);
+        }
+        const QImage shot = grab();
+        const QString name = QStringLiteral("settings-not-saved-%1.png").arg(&c - cases + 1);
+        EXPECT_TRUE(shot.save(QDir(QStringLiteral(QUORVEX_SHOT_DIR)).filePath(name)));
+
+        c.undo();
+        click(item("otherScreensToggle"));
+        EXPECT_TRUE(visibleItems("settingsError").empty()) << text("settingsError").toStdString();
+        window.reset();
+        appState.reset();
+        store = nullptr;
+    }
 }
 
 // --- Status -----------------------------------------------------------------
