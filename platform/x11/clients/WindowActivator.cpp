@@ -31,7 +31,7 @@ WindowActivator::WindowActivator(X11Connection& conn) : conn_(conn)
 {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { onTimer(); });
-    conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+    conn_.events().onProperty(conn_.atoms().netCurrentDesktop, [this](const xcb_generic_event_t& e) { onEvent(e); });
 }
 
 void WindowActivator::send(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2)
@@ -97,7 +97,7 @@ bool WindowActivator::activate(xcb_window_t window, std::int32_t ownerPID)
         && currentDesktop.first(shown, XCB_ATOM_CARDINAL) && targetDesktop_ != shown) {
         send(conn_.root(), atoms.netCurrentDesktop, targetDesktop_, now, 0);
         xcb_flush(c);
-        stage_ = Stage::awaitingDesktop;
+        setStage(Stage::awaitingDesktop);
         timer_.start(kDesktopSwitchMs);
         return true;
     }
@@ -110,13 +110,13 @@ void WindowActivator::requestActivation(xcb_timestamp_t time)
     send(target_, conn_.atoms().netActiveWindow, kSourcePager, time, previouslyActive_);
     xcb_flush(conn_.get());
     ++requests_;
-    stage_ = Stage::confirming;
+    setStage(Stage::confirming);
     timer_.start(kFirstCheckMs);
 }
 
 void WindowActivator::onEvent(const xcb_generic_event_t& event)
 {
-    if (stage_ != Stage::awaitingDesktop || (event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+    if (stage_ != Stage::awaitingDesktop)
         return;
     const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (e.window != conn_.root() || e.atom != conn_.atoms().netCurrentDesktop || desktopCheckQueued_)
@@ -128,6 +128,17 @@ void WindowActivator::onEvent(const xcb_generic_event_t& event)
         if (stage_ == Stage::awaitingDesktop)
             checkDesktop(false);
     });
+}
+
+void WindowActivator::setStage(Stage stage)
+{
+    // The workspace switch is awaited as the event comes, not at the next
+    // quiet read of events.
+    if (stage == Stage::awaitingDesktop && stage_ != Stage::awaitingDesktop)
+        conn_.events().holdPrompt();
+    else if (stage != Stage::awaitingDesktop && stage_ == Stage::awaitingDesktop)
+        conn_.events().releasePrompt();
+    stage_ = stage;
 }
 
 void WindowActivator::onTimer()
@@ -214,7 +225,7 @@ void WindowActivator::checkFocus()
 void WindowActivator::finish()
 {
     timer_.stop();
-    stage_ = Stage::idle;
+    setStage(Stage::idle);
     target_ = XCB_WINDOW_NONE;
 }
 

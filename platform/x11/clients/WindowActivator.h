@@ -39,6 +39,7 @@ public:
 
 private:
     enum class Stage { idle, awaitingDesktop, confirming };
+    void setStage(Stage stage);
 
     void send(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2);
     void onEvent(const xcb_generic_event_t& event);
