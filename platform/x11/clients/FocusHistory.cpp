@@ -33,6 +33,9 @@ FocusHistory::FocusHistory(X11Connection& conn) : conn_(conn)
 
 void FocusHistory::onActiveChanged()
 {
+    // Someone is switching windows: what follows is read as it comes, so
+    // that each window used in turn is seen in turn.
+    conn_.events().promptFor(std::chrono::seconds(1));
     // The event pump is not to wait here: the answer is taken when it has come.
     takeArrived();
     if (inFlight_)

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace platform::x11 {
@@ -58,6 +59,15 @@ void EventPump::holdPrompt()
     }
 }
 
+void EventPump::promptFor(std::chrono::milliseconds span)
+{
+    promptUntil_ = std::max(promptUntil_, std::chrono::steady_clock::now() + span);
+    if (quiet_ && quiet_->isActive()) {
+        quiet_->stop();
+        notifier_->setEnabled(true);
+    }
+}
+
 void EventPump::releasePrompt()
 {
     if (prompt_ > 0)
@@ -67,7 +77,7 @@ void EventPump::releasePrompt()
 void EventPump::onReadable()
 {
     pump();
-    if (prompt_ > 0 || !quiet_)
+    if (prompt() || !quiet_)
         return;
     // Whatever comes next waits for the end of a quiet spell, read in one go.
     notifier_->setEnabled(false);
@@ -82,7 +92,7 @@ void EventPump::onQuietEnd()
     readingLate_ = false;
     // A steady stream is read once per spell, without waking for each event;
     // after a spell with nothing, the socket wakes us again.
-    if (handled_ != before && prompt_ == 0)
+    if (handled_ != before && !prompt())
         quiet_->start();
     else
         notifier_->setEnabled(true);

@@ -64,6 +64,9 @@ public:
     // wake us 60 times.
     void holdPrompt();
     void releasePrompt();
+    // Events read as they come for a while: the user is at work (the active
+    // window changed), and the order of what happens next matters.
+    void promptFor(std::chrono::milliseconds span);
     // True while handing out events read at the end of a quiet spell: they
     // may have waited that long already.
     bool readingLate() const { return readingLate_; }
@@ -85,6 +88,8 @@ private:
     std::uint64_t handled_ = 0;
     std::uint32_t lastSequence_ = 0;
     int prompt_ = 0;
+    std::chrono::steady_clock::time_point promptUntil_{};
+    bool prompt() const { return prompt_ > 0 || std::chrono::steady_clock::now() < promptUntil_; }
     bool pumping_ = false;
     bool readingLate_ = false;
     std::chrono::steady_clock::time_point lastRead_{};
