@@ -47,7 +47,7 @@ ClientScanner::ClientScanner(X11Connection& conn) : conn_(conn)
     EventPump& events = conn_.events();
     const Atoms& atoms = conn_.atoms();
     // What a scan reads of each client: a change marks it to be read again.
-    for (xcb_atom_t atom : {atoms.netWmName, xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_WM_CLASS),
+    for (xcb_atom_t atom : {atoms.netWmName, xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_WM_CLASS), atoms.gtkApplicationId,
                             atoms.netWmPid, atoms.netWmWindowType, atoms.netWmState, atoms.netWmDesktop,
                             atoms.netWmWindowOpacity}) {
         events.onProperty(atom, [this](const xcb_generic_event_t& e) {
@@ -126,7 +126,7 @@ const ClientSnapshot& ClientScanner::latest()
 }
 
 struct ClientScanner::PendingRead {
-    xcb_get_property_cookie_t netName{}, wmName{}, wmClass{}, pid{}, type{}, state{}, desktop{}, opacity{};
+    xcb_get_property_cookie_t netName{}, wmName{}, wmClass{}, appId{}, pid{}, type{}, state{}, desktop{}, opacity{};
     xcb_get_geometry_cookie_t geometry{};
     xcb_get_window_attributes_cookie_t attributes{};
     bool frameAsked = false;
@@ -282,6 +282,7 @@ ClientScanner::PendingRead ClientScanner::askClient(xcb_window_t w, std::unorder
     p.netName = askProperty(c, w, atoms.netWmName, kMaxTitleUnits);
     p.wmName = askProperty(c, w, XCB_ATOM_WM_NAME, kMaxTitleUnits);
     p.wmClass = askProperty(c, w, XCB_ATOM_WM_CLASS, kMaxClassUnits);
+    p.appId = askProperty(c, w, atoms.gtkApplicationId, kMaxClassUnits);
     p.pid = askProperty(c, w, atoms.netWmPid, 1);
     p.type = askProperty(c, w, atoms.netWmWindowType, kMaxAtomListUnits);
     p.state = askProperty(c, w, atoms.netWmState, kMaxAtomListUnits);
@@ -308,7 +309,10 @@ bool ClientScanner::answerClient(ClientRecord& r, PendingRead& p,
     const Property netName = answerProperty(c, p.netName);
     const Property wmName = answerProperty(c, p.wmName);
     r.title = titleFromProperties(netName, wmName, atoms);
-    r.className = classFromWmClass(answerProperty(c, p.wmClass).bytes());
+    const Property wmClass = answerProperty(c, p.wmClass);
+    r.className = classFromWmClass(wmClass.bytes());
+    r.instanceName = instanceFromWmClass(wmClass.bytes());
+    r.appId = textFromUtf8(answerProperty(c, p.appId).bytes());
     const Property netPid = answerProperty(c, p.pid);
     const Property type = answerProperty(c, p.type);
     const Property state = answerProperty(c, p.state);

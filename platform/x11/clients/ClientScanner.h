@@ -27,6 +27,10 @@ struct ClientRecord {
     // property the client set): while the window lives, so does the process.
     bool pidFromServer = false;
     std::string className;
+    // WM_CLASS's instance part and _GTK_APPLICATION_ID: with the class,
+    // what finds the application's menu entry.
+    std::string instanceName;
+    std::string appId;
     std::string title;
     WindowType type = WindowType::untyped;
     bool hidden = false;

@@ -1,16 +1,15 @@
 // Reading client icons from properties, the icon theme and icon pixmaps.
 #include "platform/x11/clients/IconReader.h"
 
-#include "platform/x11/clients/DesktopEntries.h"
 #include "platform/x11/clients/NetWmIcon.h"
 #include "platform/x11/clients/PropertyText.h"
 #include "platform/x11/connection/X11Connection.h"
 #include "platform/x11/connection/Xcb.h"
 
-#include <QGuiApplication>
-#include <QIcon>
-#include <QPixmap>
+#include "platform/xdg/DesktopEntries.h"
+#include "platform/xdg/ThemedIcons.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace platform::x11 {
@@ -24,25 +23,6 @@ constexpr std::uint32_t kMaxIconPixmapSide = 512;
 constexpr std::uint32_t kIconPixmapHint = 1u << 2;
 constexpr std::uint32_t kIconMaskHint = 1u << 5;
 
-QImage themeIcon(const std::string& className)
-{
-    // Icon themes need the GUI application; without one there is no theme.
-    if (className.empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return {};
-    std::string lower = className;
-    for (char& ch : lower)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    for (const std::string& name : {lower, className}) {
-        const QIcon icon = QIcon::fromTheme(QString::fromStdString(name));
-        if (!icon.isNull()) {
-            QImage image = icon.pixmap(IconReader::kIconSize, IconReader::kIconSize).toImage();
-            if (!image.isNull())
-                return image;
-        }
-    }
-    return {};
-}
-
 struct Bits {
     Reply<xcb_get_image_reply_t> reply;
     int width = 0;
@@ -52,10 +32,12 @@ struct Bits {
 
 } // namespace
 
-IconReader::IconReader(X11Connection& conn, DesktopEntries& entries) : conn_(conn), entries_(entries)
+IconReader::IconReader(X11Connection& conn, xdg::DesktopEntries& entries, xdg::ThemedIcons& themed)
+    : conn_(conn), entries_(entries), themed_(themed)
 {
     // The properties an icon is read from: a change means reading it again.
-    for (xcb_atom_t atom : {conn_.atoms().netWmIcon, xcb_atom_t(XCB_ATOM_WM_HINTS), xcb_atom_t(XCB_ATOM_WM_CLASS)}) {
+    for (xcb_atom_t atom : {conn_.atoms().netWmIcon, xcb_atom_t(XCB_ATOM_WM_HINTS), xcb_atom_t(XCB_ATOM_WM_CLASS),
+                            conn_.atoms().gtkApplicationId}) {
         conn_.events().onProperty(atom, [this](const xcb_generic_event_t& e) {
             forget(reinterpret_cast<const xcb_property_notify_event_t&>(e).window);
         });
@@ -63,6 +45,32 @@ IconReader::IconReader(X11Connection& conn, DesktopEntries& entries) : conn_(con
     conn_.events().on(XCB_DESTROY_NOTIFY, [this](const xcb_generic_event_t& e) {
         forget(reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window);
     });
+    themed_.setResolvedHandler([this](const std::string& name) { themeIconResolved(name); });
+}
+
+void IconReader::themeIconResolved(const std::string& name)
+{
+    auto it = waiting_.find(name);
+    if (it == waiting_.end())
+        return;
+    for (xcb_window_t window : it->second)
+        cache_.erase(window);
+    waiting_.erase(it);
+}
+
+QImage IconReader::themeIcon(const std::vector<std::string>& names, xcb_window_t window)
+{
+    for (const std::string& name : names) {
+        const auto found = themed_.lookup(name);
+        if (found.state == xdg::ThemedIcons::State::found)
+            return found.image;
+        if (found.state == xdg::ThemedIcons::State::pending) {
+            auto& windows = waiting_[name];
+            if (std::find(windows.begin(), windows.end(), window) == windows.end())
+                windows.push_back(window);
+        }
+    }
+    return {};
 }
 
 void IconReader::forget(xcb_window_t window)
@@ -75,6 +83,11 @@ platform::ImageRef IconReader::iconFor(xcb_window_t window)
     if (!conn_.ok() || window == XCB_WINDOW_NONE)
         return nullptr;
     conn_.events().catchUp();
+    if (entries_.generation() != entriesGeneration_) {
+        // A new index may name other icons.
+        entriesGeneration_ = entries_.generation();
+        cache_.clear();
+    }
     if (auto it = cache_.find(window); it != cache_.end())
         return it->second;
     conn_.watches().watch(window);
@@ -89,21 +102,28 @@ QImage IconReader::read(xcb_window_t window)
     auto iconCookie = xcb_get_property(c, 0, window, conn_.atoms().netWmIcon, XCB_ATOM_CARDINAL, 0, kMaxIconUnits);
     auto hintsCookie = xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9);
     auto classCookie = xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    auto appIdCookie = xcb_get_property(c, 0, window, conn_.atoms().gtkApplicationId, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
     conn_.roundTrips().count();
     const Property netIcon(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, iconCookie));
     const Property hints(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, hintsCookie));
     const Property wmClass(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, classCookie));
+    const Property appId(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, appIdCookie));
 
     QImage image = iconFromNetWmIcon(netIcon.longs(), kIconSize);
     if (!image.isNull())
         return image;
     const std::string className = classFromWmClass(wmClass.bytes());
-    if (const auto entry = entries_.find(instanceFromWmClass(wmClass.bytes()), className); entry && !entry->icon.empty()) {
-        image = themeIcon(entry->icon);
-        if (!image.isNull())
-            return image;
-    }
-    image = themeIcon(className);
+    std::vector<std::string> names;
+    const xdg::AppIdentity identity{textFromUtf8(appId.bytes()), instanceFromWmClass(wmClass.bytes()), className};
+    if (const auto entry = entries_.find(identity); entry && !entry->icon.empty())
+        names.push_back(entry->icon);
+    std::string lower = className;
+    for (char& ch : lower)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    names.push_back(lower);
+    if (lower != className)
+        names.push_back(className);
+    image = themeIcon(names, window);
     if (!image.isNull())
         return image;
     const auto h = hints.longs();

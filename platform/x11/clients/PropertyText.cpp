@@ -1,6 +1,8 @@
 // Decoding of window-property text.
 #include "platform/x11/clients/PropertyText.h"
 
+#include "platform/x11/clients/CompoundText.h"
+
 #include <QString>
 
 namespace platform::x11 {
@@ -44,42 +46,9 @@ std::string textFromLatin1(std::string_view bytes)
 std::string textFromCompoundText(std::string_view bytes)
 {
     bytes = withoutTrailingNuls(bytes);
-    // Compound text is Latin-1 by default and switches character sets with
-    // escape sequences. Clients such as xterm put non-Latin-1 titles in UTF-8
-    // segments (ESC % G ... ESC % @); other sets we cannot decode, so their
-    // bytes are still read as Latin-1, which may garble but never fails.
-    QString text;
-    bool utf8 = false;
-    std::size_t start = 0;
-    auto flush = [&](std::size_t end) {
-        const auto segment = bytes.substr(start, end - start);
-        const auto size = static_cast<qsizetype>(segment.size());
-        text += utf8 ? QString::fromUtf8(segment.data(), size) : QString::fromLatin1(segment.data(), size);
-    };
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (bytes[i] != '\x1b') {
-            ++i;
-            continue;
-        }
-        flush(i);
-        // ESC, intermediate bytes 0x20-0x2F, one final byte 0x30-0x7E.
-        std::size_t j = i + 1;
-        while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x2F)
-            ++j;
-        const std::string_view intermediates = bytes.substr(i + 1, j - (i + 1));
-        const char final = j < bytes.size() ? bytes[j] : '\0';
-        if (intermediates == "%" && final == 'G')
-            utf8 = true;
-        else if (intermediates == "%" && final == '@')
-            utf8 = false;
-        else if (!intermediates.empty() && (intermediates[0] == '(' || intermediates[0] == '-'))
-            utf8 = false;
-        i = j < bytes.size() ? j + 1 : j;
-        start = i;
-    }
-    flush(bytes.size());
-    return capped(std::move(text));
+    // The decoder's UTF-8 segments are checked here with the rest.
+    const std::string decoded = decodeCompoundText(bytes);
+    return capped(QString::fromUtf8(decoded.data(), static_cast<qsizetype>(decoded.size())));
 }
 
 std::string classFromWmClass(std::string_view bytes)

@@ -18,8 +18,7 @@ inline constexpr std::size_t kMaxTextChars = 1024;
 std::string textFromUtf8(std::string_view bytes);
 // Latin-1 bytes (every byte is a character) to UTF-8.
 std::string textFromLatin1(std::string_view bytes);
-// COMPOUND_TEXT to UTF-8: Latin-1 and UTF-8 segments decoded, other escape
-// sequences dropped.
+// COMPOUND_TEXT to UTF-8, each segment by the character set it names.
 std::string textFromCompoundText(std::string_view bytes);
 // The class part of WM_CLASS ("instance\0class\0"); empty when absent.
 std::string classFromWmClass(std::string_view bytes);

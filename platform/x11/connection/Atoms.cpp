@@ -31,6 +31,7 @@ constexpr std::array kNames{
     AtomName{&Atoms::netWmStateFullscreen, "_NET_WM_STATE_FULLSCREEN"},
     AtomName{&Atoms::netWmWindowOpacity, "_NET_WM_WINDOW_OPACITY"},
     AtomName{&Atoms::netWmIcon, "_NET_WM_ICON"},
+    AtomName{&Atoms::gtkApplicationId, "_GTK_APPLICATION_ID"},
     AtomName{&Atoms::netWmWindowType, "_NET_WM_WINDOW_TYPE"},
     AtomName{&Atoms::typeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
     AtomName{&Atoms::typeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},

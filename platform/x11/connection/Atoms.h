@@ -21,6 +21,7 @@ struct Atoms {
     xcb_atom_t netWmStateFullscreen = XCB_ATOM_NONE;
     xcb_atom_t netWmWindowOpacity = XCB_ATOM_NONE;
     xcb_atom_t netWmIcon = XCB_ATOM_NONE;
+    xcb_atom_t gtkApplicationId = XCB_ATOM_NONE;
     xcb_atom_t netWmWindowType = XCB_ATOM_NONE;
     xcb_atom_t typeNormal = XCB_ATOM_NONE;
     xcb_atom_t typeDialog = XCB_ATOM_NONE;

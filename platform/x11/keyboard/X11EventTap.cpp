@@ -3,6 +3,7 @@
 #include "platform/x11/keyboard/X11EventTap.h"
 
 #include "platform/x11/keyboard/KeyboardAccess.h"
+#include "platform/KeyboardHold.h"
 
 #include <xcb/xinput.h>
 
@@ -209,6 +210,8 @@ void X11EventTap::setTrigger(const platform::TriggerKeys& keys)
 void X11EventTap::setSessionActive(bool active)
 {
     sessionActive_ = active;
+    // File work elsewhere waits for the end of the session.
+    platform::keyboardhold::set(active);
     if (!active)
         releaseKeyboard();
     else if (enabled_ && !failure_)

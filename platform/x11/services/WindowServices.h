@@ -3,7 +3,6 @@
 #pragma once
 
 #include "platform/x11/clients/ClientScanner.h"
-#include "platform/x11/clients/DesktopEntries.h"
 #include "platform/x11/clients/FocusHistory.h"
 #include "platform/x11/pictures/Downscaler.h"
 #include "platform/x11/clients/IconReader.h"
@@ -15,6 +14,8 @@
 #include "platform/x11/connection/X11Connection.h"
 #include "platform/x11/services/X11Permissions.h"
 #include "platform/x11/services/X11WindowServer.h"
+#include "platform/xdg/DesktopEntries.h"
+#include "platform/xdg/ThemedIcons.h"
 
 #include <string>
 
@@ -36,7 +37,8 @@ public:
 private:
     X11Connection connection_;
     ClientScanner scanner_;
-    DesktopEntries desktopEntries_;
+    xdg::DesktopEntries desktopEntries_;
+    xdg::ThemedIcons themedIcons_;
     FocusHistory focusHistory_;
     IconReader icons_;
     Downscaler downscaler_;

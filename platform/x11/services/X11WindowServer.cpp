@@ -2,7 +2,6 @@
 #include "platform/x11/services/X11WindowServer.h"
 
 #include "platform/x11/clients/ClientScanner.h"
-#include "platform/x11/clients/DesktopEntries.h"
 #include "platform/x11/clients/FocusHistory.h"
 #include "platform/x11/screens/MonitorLayout.h"
 #include "platform/x11/clients/ProcFs.h"
@@ -11,6 +10,7 @@
 #include "platform/x11/pictures/WindowCapture.h"
 #include "platform/x11/connection/X11Connection.h"
 #include "platform/x11/connection/Xcb.h"
+#include "platform/xdg/DesktopEntries.h"
 
 namespace platform::x11 {
 
@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint32_t kOnScreenOnly = 1;
 constexpr std::uint32_t kExcludeDesktopElements = 16;
 
-platform::Value entryFor(const ClientRecord& r, const ClientSnapshot& snapshot, DesktopEntries& entries)
+platform::Value entryFor(const ClientRecord& r, const ClientSnapshot& snapshot, xdg::DesktopEntries& entries)
 {
     namespace key = platform::windowkey;
     platform::Dict d;
@@ -27,7 +27,7 @@ platform::Value entryFor(const ClientRecord& r, const ClientSnapshot& snapshot, 
     if (r.pid)
         d[key::ownerPID] = platform::Value(*r.pid);
     // The name the desktop's menus give the application, else its class.
-    const auto menuEntry = entries.find({}, r.className);
+    const auto menuEntry = entries.find({r.appId, r.instanceName, r.className});
     std::string owner = menuEntry ? menuEntry->name : r.className;
     if (owner.empty() && r.pid)
         owner = processName(*r.pid);
@@ -52,7 +52,7 @@ platform::Value entryFor(const ClientRecord& r, const ClientSnapshot& snapshot, 
 } // namespace
 
 X11WindowServer::X11WindowServer(X11Connection& conn, ClientScanner& scanner, PixmapTracker& tracker,
-                                 WindowCapture& capture, DesktopEntries& entries, FocusHistory& history)
+                                 WindowCapture& capture, xdg::DesktopEntries& entries, FocusHistory& history)
     : conn_(conn), scanner_(scanner), tracker_(tracker), capture_(capture), entries_(entries), history_(history)
 {
 }

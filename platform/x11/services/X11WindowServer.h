@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <unordered_map>
 
+namespace platform::xdg {
+class DesktopEntries;
+} // namespace platform::xdg
+
 namespace platform::x11 {
 
 class ClientScanner;
 struct ClientSnapshot;
 class PixmapTracker;
-class DesktopEntries;
 class FocusHistory;
 class WindowCapture;
 class X11Connection;
@@ -21,7 +24,7 @@ class X11Connection;
 class X11WindowServer : public platform::WindowServer {
 public:
     X11WindowServer(X11Connection& conn, ClientScanner& scanner, PixmapTracker& tracker, WindowCapture& capture,
-                    DesktopEntries& entries, FocusHistory& history);
+                    xdg::DesktopEntries& entries, FocusHistory& history);
 
     platform::Value copyWindowList(std::uint32_t option) override;
     platform::ImageRef createWindowImage(std::uint32_t windowID) override;
@@ -41,7 +44,7 @@ private:
     WindowCapture& capture_;
     bool onScreenScanUnpaired_ = false;
     std::uint64_t picturedSerial_ = 0;
-    DesktopEntries& entries_;
+    xdg::DesktopEntries& entries_;
     FocusHistory& history_;
     // Taken together by the last prepareWindowImages, each handed out once.
     std::unordered_map<std::uint32_t, platform::ImageRef> prepared_;

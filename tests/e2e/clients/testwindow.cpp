@@ -9,6 +9,7 @@
 //     --wm-name-hex=HEX      WM_NAME (STRING) from raw bytes; no _NET_WM_NAME
 //     --title-repeat=N       the title (either kind) N times over, e.g. 64 KiB of it
 //     --class=INSTANCE,CLASS WM_CLASS
+//     --gtk-app-id=ID        _GTK_APPLICATION_ID (UTF-8), as GTK 4 programs set it
 //     --class-hex=HEX        WM_CLASS from raw bytes as they stand (NULs included or not)
 //     --no-class             no WM_CLASS at all
 //     --geometry=WxH+X+Y     size and position (the position is asked for, as a user would);
@@ -60,6 +61,7 @@ namespace {
 struct WindowOptions {
     std::optional<std::string> netName;
     std::optional<std::string> wmName;
+    std::optional<std::string> gtkAppId;
     int titleRepeat = 1;
     std::optional<std::string> wmClass = std::string("testwindow\0TestWindow\0", 22);
     int width = 300, height = 200, x = 0, y = 0;
@@ -129,6 +131,7 @@ const std::vector<std::pair<std::string, Handler>> kOptions = {
          s.wmClass = v.substr(0, comma) + '\0' + (comma == std::string::npos ? v : v.substr(comma + 1)) + '\0';
      }},
     {"class-hex", [](WindowOptions& s, const std::string& v) { s.wmClass = fromHex(v); }},
+    {"gtk-app-id", [](WindowOptions& s, const std::string& v) { s.gtkAppId = v; }},
     {"no-class", [](WindowOptions& s, const std::string&) { s.wmClass.reset(); }},
     {"geometry", [](WindowOptions& s, const std::string& v) {
          int n = std::sscanf(v.c_str(), "%dx%d+%d+%d", &s.width, &s.height, &s.x, &s.y);
@@ -232,6 +235,9 @@ const std::vector<Writer> kWriters = {
     [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         if (s.wmName)
             setProperty(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, s.wmName->data(), s.wmName->size());
+        if (s.gtkAppId)
+            setProperty(c, w, atom(c, "_GTK_APPLICATION_ID"), atom(c, "UTF8_STRING"), 8, s.gtkAppId->data(),
+                        s.gtkAppId->size());
     },
     [](xcb_connection_t* c, xcb_window_t w, const WindowOptions& s) {
         if (s.wmClass)

@@ -1,5 +1,6 @@
 // What the list holds on a real desktop: two windows of one process with one
-// title are two cards, both reachable; applications go by their menu names.
+// title are two cards, both reachable; applications go by their menu names;
+// a real xterm's title in compound text reads as the user wrote it.
 #include "tests/e2e/desktops/DesktopSession.h"
 
 #include "platform/x11/services/WindowServices.h"
@@ -63,13 +64,19 @@ protected:
             << "[Desktop Entry]\nType=Application\nName=Sample Editor\nExec=sample-editor %F\n"
                "StartupWMClass=SampleEditor\n";
         std::ofstream(apps / "qterm.desktop") << "[Desktop Entry]\nType=Application\nName=Q Terminal\nExec=qterm\n";
+        std::ofstream(apps / "org.gnome.TextEditor.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Text Editor\nExec=gnome-text-editor\n";
+        std::ofstream(apps / "chrome-mail-Default.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Web Mail\nExec=chrome --app-id=mail\n";
         // Read when the services start, as Quorvex reads them at launch.
         setenv("XDG_DATA_HOME", (fs::path(session_->home()) / "data").c_str(), 1);
         services_ = std::make_unique<platform::x11::WindowServices>(session_->display());
         unsetenv("XDG_DATA_HOME");
     }
 
-    std::string ownerNameOf(xcb_window_t window)
+    // The value of `field` in the window's entry, once it is `expected` (the
+    // menu entries are read off the main thread at start), or as it last was.
+    std::string fieldOf(xcb_window_t window, const char* field, const std::string& expected)
     {
         std::string name;
         XSession::waitFor([&] {
@@ -79,8 +86,8 @@ protected:
                 const platform::Dict* d = v.asDict();
                 const auto number = d ? d->at(key::number).asUInt32() : std::nullopt;
                 if (number && *number == window) {
-                    name = *d->at(key::ownerName).asString();
-                    return true;
+                    name = *d->at(field).asString();
+                    return name == expected;
                 }
             }
             return false;
@@ -101,6 +108,7 @@ TEST_F(Names, ApplicationsGoByTheirMenuNames)
     const Case cases[] = {
         {"sample,SampleEditor", "Sample Editor"}, // by StartupWMClass
         {"qterm,qterm", "Q Terminal"},            // by the file's name
+        {"chrome-mail-Default,Google-chrome", "Web Mail"}, // by the instance
         {"other,Other", "Other"},                 // no entry: the class, as before
     };
     std::vector<Process> clients;
@@ -110,8 +118,35 @@ TEST_F(Names, ApplicationsGoByTheirMenuNames)
                                            "--title=window", "--geometry=300x200+10+10"}));
         std::optional<xcb_window_t> window;
         ASSERT_TRUE(XSession::waitFor([&] { return (window = announced(clients.back(), "window")).has_value(); }));
-        EXPECT_EQ(ownerNameOf(*window), c.name);
+        EXPECT_EQ(fieldOf(*window, key::ownerName, c.name), c.name);
     }
+}
+
+// GTK 4 programs name their desktop entry in _GTK_APPLICATION_ID; their
+// class is only the program's file name.
+TEST_F(Names, Gtk4ProgramsGoByTheEntryTheirApplicationIdNames)
+{
+    Process client = session_->spawn({QUORVEX_TESTWINDOW, "--class=gnome-text-editor,Gnome-text-editor",
+                                      "--gtk-app-id=org.gnome.TextEditor", "--title=notes.txt",
+                                      "--geometry=300x200+10+10"});
+    std::optional<xcb_window_t> window;
+    ASSERT_TRUE(XSession::waitFor([&] { return (window = announced(client, "window")).has_value(); }));
+    EXPECT_EQ(fieldOf(*window, key::ownerName, "Text Editor"), "Text Editor");
+}
+
+// xterm sets WM_NAME alone, in compound text, for anything outside Latin-1:
+// Greek in ISO 8859-7, Japanese in JIS X 0208, Hebrew in a UTF-8 segment.
+TEST_F(Names, AnXtermTitleInCompoundTextReadsAsWritten)
+{
+    const std::string title = "Ελληνικά 日本語 שלום";
+    Process xterm = session_->spawn({"xterm", "-T", title, "-e", "sleep", "60"}, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
+    xcb_window_t window = 0;
+    ASSERT_TRUE(XSession::waitFor([&] {
+        for (xcb_window_t w : session_->clientList())
+            window = w;
+        return window != 0;
+    })) << xterm.output();
+    EXPECT_EQ(fieldOf(window, key::name, title), title);
 }
 
 } // namespace

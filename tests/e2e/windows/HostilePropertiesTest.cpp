@@ -71,10 +71,29 @@ TEST(PropertyText, CompoundTextSegments)
         {"caf\xE9", "caf\xC3\xA9"},                                           // Latin-1 by default
         {"Notes \x1b%G\xE2\x80\x94\x1b%@ plan", "Notes \xE2\x80\x94 plan"}, // xterm's UTF-8 segment
         {"\x1b%G\xFF\x1b%@ok", "\xEF\xBF\xBDok"},                          // invalid UTF-8 replaced
-        {"a\x1b$(Bb", "ab"},                                                 // unknown set: sequence dropped
         {"x\x1b%G", "x"},                                                    // segment cut short
         {"y\x1b", "y"},                                                      // lone ESC at the end
         {std::string("z\0\0", 3), "z"},
+        // What xterm sets, byte for byte: Greek in ISO 8859-7, Japanese in JIS X 0208 (GL).
+        {"\x1b-F\xc5\xeb\xeb\xe7\xed\xe9\xea\xdc \x1b$(BF|K\\8l", "Ελληνικά 日本語"},
+        // Cyrillic in ISO 8859-5, Hebrew in a UTF-8 segment.
+        {"\x1b-L\xbf\xe0\xd8\xd2\xd5\xe2 \x1b%G\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\x1b%@", "Привет שלום"},
+        // Korean (KS C 5601) and Chinese (GB 2312) in GL, back to ASCII between.
+        {"\x1b$(CGQ19>n\x1b(B \x1b$(AVP\x1b(B!", "한국어 中!"},
+        // The same sets in GR, as EUC bytes; Latin-9's euro sign.
+        {"\x1b$)B\xc6\xfc\x1b$)C\xc7\xd1 \x1b-b\xa4", "日한 €"},
+        // JIS X 0201: the yen sign in Roman, half-width katakana in GL.
+        {"\x1b(J\\\x1b(I\x31", "¥ｱ"},
+        // Extended segments: a known encoding decoded, an unknown one replaced.
+        {"a\x1b%/1\x80\x8c" "big5-0\x02\xa4\xa4\xa4\xe5x\x1b%/2\x80\x85zzz\x02qb", "a中文x\uFFFDb"},
+        {"a\x1b%/2\x80\x85zzz\x02qb", "a\uFFFDb"},
+        // A set nobody knows: each character becomes U+FFFD, never raw bytes.
+        {"a\x1b$(ZAAAA\x1b(Bb", "a\uFFFD\uFFFDb"},
+        {"a\x1b-~\xe9\xe9" "b", "a\uFFFD\uFFFDb"},
+        // Half a character at the end, a byte outside the set, C1 controls.
+        {"a\x1b$(Bb", "a\uFFFD"},
+        {"\x1b-F\xff", "\uFFFD"},
+        {"a\x85\x9b" "1]b", "ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);

@@ -1,5 +1,7 @@
-// Reading .desktop files from the XDG data folders and matching them to WM_CLASS.
-#include "platform/x11/clients/DesktopEntries.h"
+// Reading .desktop files from the XDG data folders and matching them to a window.
+#include "platform/xdg/DesktopEntryIndex.h"
+
+#include "platform/xdg/IconName.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +11,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <unordered_set>
 
-namespace platform::x11 {
+namespace platform::xdg {
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr std::size_t kMaxFileBytes = 64 * 1024;
 constexpr std::size_t kMaxFiles = 5000;
 constexpr int kMaxDepth = 3;
 constexpr std::size_t kMaxNameBytes = 256;
-constexpr auto kRecheckEvery = std::chrono::seconds(5);
 
 std::string lowered(std::string s)
 {
@@ -78,14 +78,6 @@ std::optional<std::string> readSmallFile(const fs::path& path)
     }
     ::close(fd);
     return text;
-}
-
-std::int64_t modificationTime(const fs::path& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return -1;
-    return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 // The desktop file id of `file` below `root`: "org.xfce.mousepad", "kde4-kate".
@@ -158,23 +150,17 @@ std::optional<DesktopEntry> parseDesktopEntry(const std::string& text, const std
         return std::nullopt;
     if (name.size() > kMaxNameBytes)
         name.resize(kMaxNameBytes);
-    // A theme name only: a path would have us open a file the entry chose.
-    if (icon.find('/') != std::string::npos)
+    // A theme name only. The XDG rules allow an absolute path here, but that
+    // would have us open a file the entry chose; the window's own icon or
+    // its class's theme icon stands in.
+    if (!isIconName(icon))
         icon.clear();
     if (startupWMClass)
         *startupWMClass = wmClass;
     return DesktopEntry{std::move(name), std::move(icon)};
 }
 
-DesktopEntries::DesktopEntries(std::vector<std::string> dataDirs, std::vector<std::string> locales)
-    : dataDirs_(std::move(dataDirs)), locales_(std::move(locales))
-{
-    reload();
-}
-
-DesktopEntries::DesktopEntries() : DesktopEntries(environmentDataDirs(), environmentLocales()) {}
-
-std::vector<std::string> DesktopEntries::environmentDataDirs()
+std::vector<std::string> DesktopEntryIndex::environmentDataDirs()
 {
     std::vector<std::string> dirs;
     const char* dataHome = std::getenv("XDG_DATA_HOME");
@@ -199,7 +185,7 @@ std::vector<std::string> DesktopEntries::environmentDataDirs()
     return dirs;
 }
 
-std::vector<std::string> DesktopEntries::environmentLocales()
+std::vector<std::string> DesktopEntryIndex::environmentLocales()
 {
     const char* value = nullptr;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -234,30 +220,17 @@ std::vector<std::string> DesktopEntries::environmentLocales()
     return out;
 }
 
-std::vector<std::int64_t> DesktopEntries::folderTimes() const
+DesktopEntryIndex DesktopEntryIndex::read(const std::vector<std::string>& dataDirs,
+                                          const std::vector<std::string>& locales)
 {
-    std::vector<std::int64_t> times;
-    for (const std::string& dir : dataDirs_)
-        times.push_back(modificationTime(fs::path(dir) / "applications"));
-    return times;
-}
-
-bool DesktopEntries::changedOnDisk() const
-{
-    return folderTimes() != times_;
-}
-
-void DesktopEntries::reload()
-{
-    entries_.clear();
-    found_.clear();
-    times_ = folderTimes();
-    checkedAt_ = std::chrono::steady_clock::now();
+    DesktopEntryIndex index;
     std::unordered_set<std::string> ids;
     std::size_t files = 0;
-    for (const std::string& dir : dataDirs_) {
+    for (const std::string& dir : dataDirs) {
         const fs::path root = fs::path(dir) / "applications";
         std::error_code ec;
+        if (fs::is_directory(root, ec))
+            index.folders_.push_back(root.string());
         // Links to folders are not followed: the walk stays below the folder.
         fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
         std::vector<fs::path> found;
@@ -265,7 +238,11 @@ void DesktopEntries::reload()
             if (it.depth() >= kMaxDepth)
                 it.disable_recursion_pending();
             const fs::path& path = it->path();
-            if (path.extension() == ".desktop" && !it->is_directory(ec))
+            std::error_code typeError;
+            const bool directory = it->is_directory(typeError) && !it->is_symlink(typeError);
+            if (directory)
+                index.folders_.push_back(path.string());
+            else if (path.extension() == ".desktop")
                 found.push_back(path);
             if (++files > kMaxFiles)
                 break;
@@ -280,57 +257,54 @@ void DesktopEntries::reload()
             if (!text)
                 continue;
             std::string wmClass;
-            if (auto entry = parseDesktopEntry(*text, locales_, &wmClass))
-                entries_.push_back(Indexed{id, std::move(wmClass), std::move(*entry)});
+            if (auto entry = parseDesktopEntry(*text, locales, &wmClass))
+                index.entries_.push_back(Indexed{id, std::move(wmClass), std::move(*entry)});
         }
     }
+    return index;
 }
 
-std::optional<DesktopEntry> DesktopEntries::find(const std::string& instance, const std::string& wmClass)
+std::optional<DesktopEntry> DesktopEntryIndex::find(const AppIdentity& window) const
 {
-    if (instance.empty() && wmClass.empty())
-        return std::nullopt;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - checkedAt_ >= kRecheckEvery) {
-        checkedAt_ = now;
-        if (changedOnDisk())
-            reload();
-    }
-    const std::string key = instance + '\n' + wmClass;
-    if (auto cached = found_.find(key); cached != found_.end())
-        return cached->second;
-
-    const std::string lowInstance = lowered(instance);
-    const std::string lowClass = lowered(wmClass);
-    auto names = [&](const std::string& candidate, bool ignoreCase) {
-        if (candidate.empty())
-            return false;
-        if (!ignoreCase)
-            return candidate == wmClass || candidate == instance;
-        const std::string low = lowered(candidate);
-        return low == lowClass || low == lowInstance;
+    const std::string lowInstance = lowered(window.instance);
+    const std::string lowClass = lowered(window.wmClass);
+    auto same = [](const std::string& candidate, const std::string& name) {
+        return !candidate.empty() && candidate == name;
+    };
+    auto sameIgnoringCase = [](const std::string& candidate, const std::string& lowName) {
+        return !candidate.empty() && lowered(candidate) == lowName;
     };
     // The last part of a reverse-domain id ("org.xfce.mousepad") is the program's name.
     auto shortId = [](const std::string& id) {
         const auto dot = id.rfind('.');
         return dot == std::string::npos ? id : id.substr(dot + 1);
     };
-    const std::function<bool(const Indexed&)> passes[] = {
-        [&](const Indexed& e) { return names(e.startupWMClass, false); },
-        [&](const Indexed& e) { return names(e.startupWMClass, true); },
-        [&](const Indexed& e) { return names(e.id, true); },
-        [&](const Indexed& e) { return e.startupWMClass.empty() && names(shortId(e.id), true); },
+    const auto first = [&](auto&& matches) -> const Indexed* {
+        const auto hit = std::find_if(entries_.begin(), entries_.end(), matches);
+        return hit == entries_.end() ? nullptr : &*hit;
     };
-    std::optional<DesktopEntry> result;
-    for (const auto& pass : passes) {
-        const auto hit = std::find_if(entries_.begin(), entries_.end(), pass);
-        if (hit != entries_.end()) {
-            result = hit->entry;
-            break;
-        }
+    const Indexed* hit = nullptr;
+    if (!window.appId.empty())
+        hit = first([&](const Indexed& e) { return e.id == window.appId; });
+    for (const auto* name : {&window.wmClass, &window.instance}) {
+        if (!hit)
+            hit = first([&](const Indexed& e) { return same(e.startupWMClass, *name); });
     }
-    found_.emplace(key, result);
-    return result;
+    for (const auto* low : {&lowClass, &lowInstance}) {
+        if (!hit)
+            hit = first([&](const Indexed& e) { return sameIgnoringCase(e.startupWMClass, *low); });
+    }
+    for (const auto* low : {&lowClass, &lowInstance}) {
+        if (!hit)
+            hit = first([&](const Indexed& e) { return sameIgnoringCase(e.id, *low); });
+    }
+    for (const auto* low : {&lowClass, &lowInstance}) {
+        if (!hit)
+            hit = first([&](const Indexed& e) { return e.startupWMClass.empty() && sameIgnoringCase(shortId(e.id), *low); });
+    }
+    if (!hit)
+        return std::nullopt;
+    return hit->entry;
 }
 
-} // namespace platform::x11
+} // namespace platform::xdg
