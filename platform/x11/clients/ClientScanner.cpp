@@ -44,45 +44,49 @@ bool ClientRecord::onDesktop(std::optional<std::uint32_t> current) const
 
 ClientScanner::ClientScanner(X11Connection& conn) : conn_(conn)
 {
-    conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
-}
-
-void ClientScanner::onEvent(const xcb_generic_event_t& event)
-{
-    const std::uint8_t type = event.response_type & 0x7f;
-    switch (type) {
-    case XCB_PROPERTY_NOTIFY:
-        markStale(reinterpret_cast<const xcb_property_notify_event_t&>(event).window);
-        return;
+    EventPump& events = conn_.events();
+    const Atoms& atoms = conn_.atoms();
+    // What a scan reads of each client: a change marks it to be read again.
+    for (xcb_atom_t atom : {atoms.netWmName, xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_WM_CLASS), atoms.gtkApplicationId,
+                            atoms.netWmPid, atoms.netWmWindowType, atoms.netWmState, atoms.netWmDesktop,
+                            atoms.netWmWindowOpacity}) {
+        events.onProperty(atom, [this](const xcb_generic_event_t& e) {
+            markStale(reinterpret_cast<const xcb_property_notify_event_t&>(e).window);
+        });
+    }
+    // The root's lists and desktop are read at every scan; their changes
+    // only count as news (the events' epoch).
+    for (xcb_atom_t atom : {atoms.netClientList, atoms.netClientListStacking, atoms.netCurrentDesktop})
+        events.onProperty(atom, [](const xcb_generic_event_t&) {});
     // A frame's moves, restacking, mapping and unmapping reach us through
     // the root; a client's own through its watch.
-    case XCB_CONFIGURE_NOTIFY:
-        markStale(reinterpret_cast<const xcb_configure_notify_event_t&>(event).window);
-        return;
-    case XCB_MAP_NOTIFY:
-        markStale(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
-        return;
-    case XCB_UNMAP_NOTIFY:
-        markStale(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window);
-        return;
-    case XCB_DESTROY_NOTIFY:
-    case XCB_REPARENT_NOTIFY: {
-        const xcb_window_t gone = type == XCB_DESTROY_NOTIFY
-            ? reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window
-            : reinterpret_cast<const xcb_reparent_notify_event_t&>(event).window;
-        // A client in a new frame, or whose frame went, is found again.
-        markStale(gone);
-        if (auto client = clientOfFrame_.find(gone); client != clientOfFrame_.end())
-            forgetFrame(client->second);
-        forgetFrame(gone);
-        if (type == XCB_DESTROY_NOTIFY) {
-            known_.erase(gone);
-            stale_.erase(gone);
-        }
-        return;
-    }
-    default:
-        return;
+    events.on(XCB_CONFIGURE_NOTIFY, [this](const xcb_generic_event_t& e) {
+        markStale(reinterpret_cast<const xcb_configure_notify_event_t&>(e).window);
+    });
+    events.on(XCB_MAP_NOTIFY, [this](const xcb_generic_event_t& e) {
+        markStale(reinterpret_cast<const xcb_map_notify_event_t&>(e).window);
+    });
+    events.on(XCB_UNMAP_NOTIFY, [this](const xcb_generic_event_t& e) {
+        markStale(reinterpret_cast<const xcb_unmap_notify_event_t&>(e).window);
+    });
+    events.on(XCB_DESTROY_NOTIFY, [this](const xcb_generic_event_t& e) {
+        onGone(reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window, true);
+    });
+    events.on(XCB_REPARENT_NOTIFY, [this](const xcb_generic_event_t& e) {
+        onGone(reinterpret_cast<const xcb_reparent_notify_event_t&>(e).window, false);
+    });
+}
+
+void ClientScanner::onGone(xcb_window_t gone, bool destroyed)
+{
+    // A client in a new frame, or whose frame went, is found again.
+    markStale(gone);
+    if (auto client = clientOfFrame_.find(gone); client != clientOfFrame_.end())
+        forgetFrame(client->second);
+    forgetFrame(gone);
+    if (destroyed) {
+        known_.erase(gone);
+        stale_.erase(gone);
     }
 }
 
@@ -149,6 +153,7 @@ const ClientSnapshot& ClientScanner::scan()
         if (!upToDate(order[i]))
             pending[i] = askClient(order[i], askedConnections);
     }
+    DrawnQuestions drawn = askDrawnWindows();
     conn_.roundTrips().count();
 
     // Replies are taken in the order they were asked for: libxcb finds an
@@ -172,6 +177,7 @@ const ClientSnapshot& ClientScanner::scan()
         resolveFrames(needFrames);
         readFrameGeometry(needFrames);
     }
+    takeDrawnWindows(drawn);
     for (const ClientRecord* r : read)
         known_[r->window] = *r;
     // Changes that came in while we read mark their clients for next time.
@@ -188,11 +194,21 @@ std::vector<xcb_window_t> ClientScanner::readRootLists()
     auto listCookie = askProperty(c, root, atoms.netClientList, kMaxClients);
     auto desktopCookie = askProperty(c, root, atoms.netCurrentDesktop, 1);
     auto monitorCookie = MonitorLayout::request(conn_);
+    std::optional<xcb_query_tree_cookie_t> treeCookie;
+    if (readDrawn_)
+        treeCookie = xcb_query_tree(c, root);
     conn_.roundTrips().count();
     const Property stacking = answerProperty(c, stackingCookie);
     const Property list = answerProperty(c, listCookie);
     const Property currentDesktop = answerProperty(c, desktopCookie);
     latest_.monitors = MonitorLayout::collect(conn_, monitorCookie);
+    rootChildren_.clear();
+    if (treeCookie) {
+        if (auto tree = takeReply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, *treeCookie)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            rootChildren_.assign(children, children + xcb_query_tree_children_length(tree.get()));
+        }
+    }
     // Every change the server made before answering is among the events that
     // came with the answers: handled now, they mark what must be read again.
     conn_.events().pump();
@@ -210,6 +226,37 @@ std::vector<xcb_window_t> ClientScanner::readRootLists()
             order.push_back(*it);
     }
     return order;
+}
+
+ClientScanner::DrawnQuestions ClientScanner::askDrawnWindows()
+{
+    DrawnQuestions q;
+    if (!readDrawn_ || rootChildren_.empty())
+        return q;
+    q.asked = true;
+    xcb_connection_t* c = conn_.get();
+    q.cookies.reserve(rootChildren_.size());
+    for (xcb_window_t w : rootChildren_)
+        q.cookies.emplace_back(xcb_get_window_attributes(c, w), xcb_get_geometry(c, w));
+    return q;
+}
+
+void ClientScanner::takeDrawnWindows(DrawnQuestions& q)
+{
+    if (!q.asked)
+        return;
+    xcb_connection_t* c = conn_.get();
+    latest_.drawnRead = true;
+    for (std::size_t i = 0; i < q.cookies.size(); ++i) {
+        auto attributes =
+            takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, q.cookies[i].first);
+        auto geometry = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, q.cookies[i].second);
+        // Windows that draw nothing (input-only ones) cover nothing.
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE
+            || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            continue;
+        latest_.drawnBottomFirst.push_back({rootChildren_[i], outerRect(*geometry)});
+    }
 }
 
 void ClientScanner::forgetUnlisted(const std::vector<xcb_window_t>& listed)

@@ -44,10 +44,22 @@ struct ClientRecord {
     bool onDesktop(std::optional<std::uint32_t> current) const;
 };
 
+// A window drawn on the screen above or below the clients: any mapped child
+// of the root, the window manager's frames and the windows it does not
+// manage (menus, tooltips, notifications) alike.
+struct DrawnWindow {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    RootRect rect;
+};
+
 struct ClientSnapshot {
     std::vector<ClientRecord> frontFirst;
     // The same clients as the window manager stacks them, top first.
     std::vector<xcb_window_t> stackedTopFirst;
+    // Every viewable child of the root as the server stacks them, bottom
+    // first; read only when asked for (readDrawnWindows).
+    std::vector<DrawnWindow> drawnBottomFirst;
+    bool drawnRead = false;
     std::optional<std::uint32_t> currentDesktop;
     MonitorLayout monitors;
     std::uint64_t epoch = 0;
@@ -68,11 +80,16 @@ public:
     // The last scan as it is, without looking at the server.
     const ClientSnapshot& lastScan() const { return latest_; }
 
+    // Whether scans also read every window on the screen, for telling
+    // which clients nothing covers.
+    void readDrawnWindows(bool read) { readDrawn_ = read; }
+
     // The frame of one client, from what the scans learned or by asking.
     xcb_window_t frameOf(xcb_window_t client);
 
 private:
-    void onEvent(const xcb_generic_event_t& event);
+    // `window` destroyed, or reparented (into a frame or out of one).
+    void onGone(xcb_window_t window, bool destroyed);
     // The client `window` is, or whose frame it is, must be read again.
     void markStale(xcb_window_t window);
     void setFrame(xcb_window_t client, xcb_window_t frame);
@@ -84,6 +101,14 @@ private:
     struct PendingRead;
     // The root's lists, desktop and monitors; returns the listed clients front-most first.
     std::vector<xcb_window_t> readRootLists();
+    // Asks the size and state of each of the root's children; the answers
+    // are taken by takeDrawnWindows, after the clients' own.
+    struct DrawnQuestions {
+        std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> cookies;
+        bool asked = false;
+    };
+    DrawnQuestions askDrawnWindows();
+    void takeDrawnWindows(DrawnQuestions& questions);
     // Clients no longer listed are forgotten: should one come back, it is new.
     void forgetUnlisted(const std::vector<xcb_window_t>& listed);
     // Whether what the last read of `window` found still holds.
@@ -105,6 +130,9 @@ private:
     ClientSnapshot latest_;
     std::uint64_t scans_ = 0;
     bool scanned_ = false;
+    bool readDrawn_ = false;
+    // The root's children, bottom first, from the tree read with the lists.
+    std::vector<xcb_window_t> rootChildren_;
 };
 
 } // namespace platform::x11

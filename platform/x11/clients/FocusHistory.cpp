@@ -4,6 +4,10 @@
 #include "platform/x11/connection/X11Connection.h"
 #include "platform/x11/connection/Xcb.h"
 
+#include <xcb/xcbext.h>
+
+#include <cstdlib>
+
 namespace platform::x11 {
 
 namespace {
@@ -15,41 +19,71 @@ FocusHistory::FocusHistory(X11Connection& conn) : conn_(conn)
 {
     if (!conn_.ok())
         return;
-    conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+    conn_.events().onProperty(conn_.atoms().netActiveWindow, [this](const xcb_generic_event_t& e) {
+        if (reinterpret_cast<const xcb_property_notify_event_t&>(e).window == conn_.root())
+            onActiveChanged();
+    });
+    // A window that goes leaves nothing behind.
+    conn_.events().on(XCB_DESTROY_NOTIFY, [this](const xcb_generic_event_t& e) {
+        activated_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window);
+    });
     ask();
     collect();
 }
 
-void FocusHistory::onEvent(const xcb_generic_event_t& event)
+void FocusHistory::onActiveChanged()
 {
-    if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return;
-    const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if (e.window == conn_.root() && e.atom == conn_.atoms().netActiveWindow)
-        ask(); // the answer is taken later: the event pump is not to wait here
+    // Someone is switching windows: what follows is read as it comes, so
+    // that each window used in turn is seen in turn.
+    conn_.events().promptFor(std::chrono::seconds(1));
+    // The event pump is not to wait here: the answer is taken when it has come.
+    takeArrived();
+    if (inFlight_)
+        changedSinceAsked_ = true;
+    else
+        ask();
 }
 
 void FocusHistory::ask()
 {
-    pending_.push_back(xcb_get_property(conn_.get(), 0, conn_.root(), conn_.atoms().netActiveWindow,
-                                        XCB_ATOM_WINDOW, 0, 1));
+    inFlight_ = xcb_get_property(conn_.get(), 0, conn_.root(), conn_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
+    changedSinceAsked_ = false;
     xcb_flush(conn_.get());
+}
+
+void FocusHistory::takeArrived()
+{
+    if (!inFlight_)
+        return;
+    xcb_get_property_reply_t* raw = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_poll_for_reply(conn_.get(), inFlight_->sequence, reinterpret_cast<void**>(&raw), &error))
+        return;
+    std::free(error);
+    inFlight_.reset();
+    const Property active{Reply<xcb_get_property_reply_t>(raw)};
+    std::uint32_t window = XCB_WINDOW_NONE;
+    // It reads none for a moment at every change of focus.
+    if (active.first(window) && window != XCB_WINDOW_NONE)
+        note(window);
+    if (changedSinceAsked_)
+        ask();
 }
 
 void FocusHistory::collect()
 {
-    if (pending_.empty())
-        return;
-    xcb_connection_t* c = conn_.get();
-    // Asked as the changes came in; most answers are here already.
-    conn_.roundTrips().count();
-    while (!pending_.empty()) {
-        const Property active(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, pending_.front()));
-        pending_.pop_front();
+    // Most often answered long ago; at most two round trips when the active
+    // window changed while a question was out.
+    for (int i = 0; i < 2 && inFlight_; ++i) {
+        conn_.roundTrips().count();
+        const Property active(
+            takeReply<xcb_get_property_reply_t>(conn_.get(), xcb_get_property_reply, *inFlight_));
+        inFlight_.reset();
         std::uint32_t window = XCB_WINDOW_NONE;
-        // It reads none for a moment at every change of focus.
         if (active.first(window) && window != XCB_WINDOW_NONE)
             note(window);
+        if (changedSinceAsked_)
+            ask();
     }
 }
 

@@ -7,7 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <deque>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -28,15 +28,24 @@ public:
     template <typename Record, typename WindowOf>
     void order(std::vector<Record>& frontFirst, WindowOf windowOf);
 
+    // Windows activated since launch, remembered (for tests and benches).
+    std::size_t remembered() const { return activated_.size(); }
+
 private:
-    void onEvent(const xcb_generic_event_t& event);
+    void onActiveChanged();
     void ask();
-    // Takes the answers to the questions asked so far, in the order asked.
+    // Takes the answer to the question in flight when it is here, without waiting.
+    void takeArrived();
+    // Brings the history up to date, waiting for the server if need be.
     void collect();
     void note(xcb_window_t window);
 
     X11Connection& conn_;
-    std::deque<xcb_get_property_cookie_t> pending_;
+    // At most one question in flight: changes that come while it is out are
+    // asked about once, when its answer is in. The value changes back and
+    // forth faster than a round trip only when nobody uses those windows.
+    std::optional<xcb_get_property_cookie_t> inFlight_;
+    bool changedSinceAsked_ = false;
     std::unordered_map<xcb_window_t, std::uint64_t> activated_;
     std::uint64_t count_ = 0;
 };

@@ -35,7 +35,16 @@ struct Bits {
 IconReader::IconReader(X11Connection& conn, xdg::DesktopEntries& entries, xdg::ThemedIcons& themed)
     : conn_(conn), entries_(entries), themed_(themed)
 {
-    conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+    // The properties an icon is read from: a change means reading it again.
+    for (xcb_atom_t atom : {conn_.atoms().netWmIcon, xcb_atom_t(XCB_ATOM_WM_HINTS), xcb_atom_t(XCB_ATOM_WM_CLASS),
+                            conn_.atoms().gtkApplicationId}) {
+        conn_.events().onProperty(atom, [this](const xcb_generic_event_t& e) {
+            forget(reinterpret_cast<const xcb_property_notify_event_t&>(e).window);
+        });
+    }
+    conn_.events().on(XCB_DESTROY_NOTIFY, [this](const xcb_generic_event_t& e) {
+        forget(reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window);
+    });
     themed_.setResolvedHandler([this](const std::string& name) { themeIconResolved(name); });
 }
 
@@ -64,17 +73,9 @@ QImage IconReader::themeIcon(const std::vector<std::string>& names, xcb_window_t
     return {};
 }
 
-void IconReader::onEvent(const xcb_generic_event_t& event)
+void IconReader::forget(xcb_window_t window)
 {
-    const std::uint8_t type = event.response_type & 0x7f;
-    if (type == XCB_DESTROY_NOTIFY) {
-        cache_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
-    } else if (type == XCB_PROPERTY_NOTIFY) {
-        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (e.atom == conn_.atoms().netWmIcon || e.atom == XCB_ATOM_WM_HINTS || e.atom == XCB_ATOM_WM_CLASS
-            || e.atom == conn_.atoms().gtkApplicationId)
-            cache_.erase(e.window);
-    }
+    cache_.erase(window);
 }
 
 platform::ImageRef IconReader::iconFor(xcb_window_t window)

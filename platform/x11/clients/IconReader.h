@@ -33,7 +33,7 @@ public:
     platform::ImageRef iconFor(xcb_window_t window);
 
 private:
-    void onEvent(const xcb_generic_event_t& event);
+    void forget(xcb_window_t window);
     QImage read(xcb_window_t window);
     QImage readPixmap(xcb_pixmap_t pixmap, xcb_pixmap_t mask);
     // The theme's image for the first of `names` it already knows to have;

@@ -31,7 +31,8 @@ WindowActivator::WindowActivator(X11Connection& conn) : conn_(conn)
 {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { onTimer(); });
-    conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+    conn_.events().onProperty(conn_.atoms().netCurrentDesktop, [this](const xcb_generic_event_t& e) { onEvent(e); });
+    conn_.events().onProperty(conn_.atoms().netActiveWindow, [this](const xcb_generic_event_t& e) { onEvent(e); });
 }
 
 void WindowActivator::send(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2)
@@ -99,7 +100,7 @@ bool WindowActivator::activate(xcb_window_t window, std::int32_t ownerPID)
         claim_.showingWorkspace(lastUsedOn_ ? lastUsedOn_(targetDesktop_) : xcb_window_t{XCB_WINDOW_NONE});
         send(conn_.root(), atoms.netCurrentDesktop, targetDesktop_, now, 0);
         xcb_flush(c);
-        stage_ = Stage::awaitingDesktop;
+        setStage(Stage::awaitingDesktop);
         timer_.start(kDesktopSwitchMs);
         return true;
     }
@@ -113,7 +114,7 @@ void WindowActivator::requestActivation(xcb_timestamp_t time)
     xcb_flush(conn_.get());
     ++requests_;
     confirmedOnce_ = false;
-    stage_ = Stage::confirming;
+    setStage(Stage::confirming);
     timer_.start(kFirstCheckMs);
 }
 
@@ -197,6 +198,18 @@ FocusSample WindowActivator::sampleFrom(PendingSample pending)
     return sample;
 }
 
+void WindowActivator::setStage(Stage stage)
+{
+    // While an activation is followed, the workspace switch and every move
+    // of the focus are seen as the events come, not at the next quiet read:
+    // a click elsewhere must end the follow-up before it asks again.
+    if (stage != Stage::idle && stage_ == Stage::idle)
+        conn_.events().holdPrompt();
+    else if (stage == Stage::idle && stage_ != Stage::idle)
+        conn_.events().releasePrompt();
+    stage_ = stage;
+}
+
 void WindowActivator::onTimer()
 {
     if (stage_ == Stage::awaitingDesktop)
@@ -273,7 +286,7 @@ void WindowActivator::checkFocus()
 void WindowActivator::finish()
 {
     timer_.stop();
-    stage_ = Stage::idle;
+    setStage(Stage::idle);
     target_ = XCB_WINDOW_NONE;
     // Answers asked for and no longer wanted are dropped as they come.
     for (const PendingSample& p : samples_) {

@@ -52,6 +52,7 @@ public:
 
 private:
     enum class Stage { idle, awaitingDesktop, confirming };
+    void setStage(Stage stage);
 
     // The answers to one look at the focus, asked when the active window changed.
     struct PendingSample {

@@ -9,6 +9,10 @@
 
 namespace platform::x11 {
 
+namespace {
+constexpr int kWaitMilliseconds = 4;
+} // namespace
+
 ServerClock::ServerClock(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t property, EventPump& events,
                          RoundTrips& roundTrips)
     : conn_(connection), events_(events), roundTrips_(roundTrips), property_(property)
@@ -19,7 +23,7 @@ ServerClock::ServerClock(xcb_connection_t* connection, xcb_window_t root, xcb_at
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(conn_, 0, window_, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
                       XCB_CW_EVENT_MASK, &mask);
-    events_.addFilter([this](const xcb_generic_event_t& e) { return onEvent(e); });
+    events_.onOwnProperty(property_, [this](const xcb_generic_event_t& e) { onEvent(e); });
 }
 
 ServerClock::~ServerClock()
@@ -28,16 +32,22 @@ ServerClock::~ServerClock()
         xcb_destroy_window(conn_, window_);
 }
 
-bool ServerClock::onEvent(const xcb_generic_event_t& event)
+void ServerClock::onEvent(const xcb_generic_event_t& event)
 {
-    if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
     const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (p.window != window_)
-        return false;
+        return;
     last_ = p.time;
+    lastAt_ = std::chrono::steady_clock::now();
     answered_ = true;
-    return true;
+}
+
+xcb_timestamp_t ServerClock::estimate() const
+{
+    if (last_ == XCB_CURRENT_TIME)
+        return XCB_CURRENT_TIME;
+    const auto gone = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastAt_);
+    return last_ + static_cast<xcb_timestamp_t>(gone.count());
 }
 
 void ServerClock::ask()
@@ -60,7 +70,9 @@ xcb_timestamp_t ServerClock::now()
     if (answered_)
         return last_;
     roundTrips_.count();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    // A keyboard session may be waiting on this: a busy server costs the
+    // exactness of the time, never a frame.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
     while (!answered_) {
         events_.pump();
         if (answered_ || xcb_connection_has_error(conn_))
@@ -71,7 +83,7 @@ xcb_timestamp_t ServerClock::now()
         pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
         ::poll(&fd, 1, static_cast<int>(left.count()));
     }
-    return answered_ ? last_ : XCB_CURRENT_TIME;
+    return answered_ ? last_ : estimate();
 }
 
 } // namespace platform::x11

@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+
 namespace platform::x11 {
 
 class EventPump;
@@ -18,14 +20,17 @@ public:
     ServerClock(const ServerClock&) = delete;
     ServerClock& operator=(const ServerClock&) = delete;
 
-    // The server's time now; waits for one round trip at most half a second.
+    // The server's time now. Waits a few milliseconds at most for the
+    // server's word; past that, the last time it gave plus the time gone by
+    // since (no time at all, XCB_CURRENT_TIME, before it ever answered).
     xcb_timestamp_t now();
     // Sends the question now() waits for, so that other requests can share
     // its round trip; now() then asks no more.
     void ask();
 
 private:
-    bool onEvent(const xcb_generic_event_t& event);
+    void onEvent(const xcb_generic_event_t& event);
+    xcb_timestamp_t estimate() const;
 
     xcb_connection_t* conn_;
     EventPump& events_;
@@ -35,6 +40,7 @@ private:
     bool asked_ = false;
     bool answered_ = false;
     xcb_timestamp_t last_ = XCB_CURRENT_TIME;
+    std::chrono::steady_clock::time_point lastAt_{};
 };
 
 } // namespace platform::x11

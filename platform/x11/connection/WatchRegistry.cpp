@@ -5,15 +5,21 @@
 
 namespace platform::x11 {
 
-WatchRegistry::WatchRegistry(xcb_connection_t* connection, EventPump& events) : conn_(connection)
+WatchRegistry::WatchRegistry(xcb_connection_t* connection, EventPump& events) : conn_(connection), events_(events)
 {
-    events.addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+    events.on(XCB_DESTROY_NOTIFY, [this](const xcb_generic_event_t& e) {
+        watched_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window);
+    });
+    events.onError([this](const xcb_generic_event_t& e) {
+        onError(reinterpret_cast<const xcb_generic_error_t&>(e).full_sequence);
+    });
 }
 
 void WatchRegistry::watch(xcb_window_t window)
 {
     if (!conn_ || window == XCB_WINDOW_NONE || !watched_.insert(window).second)
         return;
+    settle(events_.lastSequence());
     // Visibility tells when a client can be pictured from the screen.
     const std::uint32_t mask =
         XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -21,26 +27,19 @@ void WatchRegistry::watch(xcb_window_t window)
     unconfirmed_[cookie.sequence] = window;
 }
 
-void WatchRegistry::onEvent(const xcb_generic_event_t& event)
+void WatchRegistry::onError(std::uint32_t failed)
 {
-    const std::uint8_t type = event.response_type & 0x7f;
-    if (type == XCB_DESTROY_NOTIFY) {
-        watched_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
-    } else if (type == 0) {
-        const std::uint32_t failed = reinterpret_cast<const xcb_generic_error_t&>(event).full_sequence;
-        if (auto it = unconfirmed_.find(failed); it != unconfirmed_.end()) {
-            watched_.erase(it->second);
-            unconfirmed_.erase(it);
-        }
-        return;
+    if (auto it = unconfirmed_.find(failed); it != unconfirmed_.end()) {
+        watched_.erase(it->second);
+        unconfirmed_.erase(it);
     }
-    settle(event.full_sequence);
 }
 
 void WatchRegistry::settle(std::uint32_t sequence)
 {
     // The server answers in order: an event sent after a request ran comes
-    // after that request's error, if it had one.
+    // after that request's error, if it had one. Checked as new watches
+    // come, so the record stays as small as the watches still unanswered.
     unconfirmed_.erase(unconfirmed_.begin(), unconfirmed_.lower_bound(sequence));
 }
 

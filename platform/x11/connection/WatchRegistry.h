@@ -21,11 +21,12 @@ public:
     bool watching(xcb_window_t window) const { return watched_.contains(window); }
 
 private:
-    void onEvent(const xcb_generic_event_t& event);
+    void onError(std::uint32_t failedSequence);
     // Drops the selections whose outcome is known by now.
     void settle(std::uint32_t sequence);
 
     xcb_connection_t* conn_;
+    EventPump& events_;
     std::unordered_set<xcb_window_t> watched_;
     // Selections not yet known to have worked, by request number. A window
     // already gone fails its selection and sends no DestroyNotify; its

@@ -8,6 +8,7 @@
 #include <xcb/randr.h>
 #include <xcb/res.h>
 #include <xcb/shm.h>
+#include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
 
@@ -18,7 +19,7 @@ X11Connection::X11Connection(const std::string& display)
     xcb_connection_t* usable = open(display) ? conn_ : nullptr;
     events_ = std::make_unique<EventPump>(usable);
     // Failures are noted before any listener hears of them.
-    events_->addListener([this](const xcb_generic_event_t& e) { failures_.onEvent(e); });
+    events_->onError([this](const xcb_generic_event_t& e) { failures_.onEvent(e); });
     watches_ = std::make_unique<WatchRegistry>(usable, *events_);
     clock_ = std::make_unique<ServerClock>(usable, root_, atoms_.quorvexTimestamp, *events_, roundTrips_);
     if (usable)
@@ -84,7 +85,7 @@ int X11Connection::bitsPerPixel(int depth) const
 void X11Connection::queryExtensions()
 {
     xcb_extension_t* wanted[] = {&xcb_composite_id, &xcb_render_id, &xcb_randr_id,
-                                 &xcb_res_id,       &xcb_shm_id,    &xcb_input_id};
+                                 &xcb_res_id,       &xcb_shm_id,    &xcb_input_id, &xcb_xfixes_id};
     for (auto* ext : wanted)
         xcb_prefetch_extension_data(conn_, ext);
     auto present = [this](xcb_extension_t* ext) {
@@ -97,6 +98,7 @@ void X11Connection::queryExtensions()
     const bool hasRes = present(&xcb_res_id);
     const bool hasShm = present(&xcb_shm_id);
     const bool hasInput = present(&xcb_input_id);
+    const bool hasXfixes = present(&xcb_xfixes_id);
 
     // Every version query goes out before any answer is read.
     xcb_composite_query_version_cookie_t composite{};
@@ -117,6 +119,10 @@ void X11Connection::queryExtensions()
         shm = xcb_shm_query_version(conn_);
     if (hasInput)
         input = xcb_input_xi_query_version(conn_, 2, 2);
+    // The server takes no XFixes request from a client that has not told its version.
+    xcb_xfixes_query_version_cookie_t xfixes{};
+    if (hasXfixes)
+        xfixes = xcb_xfixes_query_version(conn_, 5, 0);
     roundTrips_.count();
 
     if (hasComposite) {
@@ -140,6 +146,12 @@ void X11Connection::queryExtensions()
     if (hasInput) {
         if (auto r = takeReply<xcb_input_xi_query_version_reply_t>(conn_, xcb_input_xi_query_version_reply, input))
             extensions_.xinput2 = xinputSeesKeysDuringGrabs(r->major_version, r->minor_version);
+    }
+    if (hasXfixes) {
+        if (auto r = takeReply<xcb_xfixes_query_version_reply_t>(conn_, xcb_xfixes_query_version_reply, xfixes)) {
+            extensions_.xfixes = r->major_version >= 1;
+            extensions_.xfixesFirstEvent = xcb_get_extension_data(conn_, &xcb_xfixes_id)->first_event;
+        }
     }
 }
 

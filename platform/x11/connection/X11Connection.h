@@ -27,6 +27,8 @@ struct Extensions {
     bool res = false;         // 1.2 or later: client PIDs
     bool shm = false;
     bool xinput2 = false;     // 2.1 or later
+    bool xfixes = false;      // 1.0 or later: selection owner notification
+    std::uint8_t xfixesFirstEvent = 0;
 };
 
 class X11Connection {

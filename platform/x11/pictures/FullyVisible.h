@@ -11,8 +11,9 @@
 namespace platform::x11 {
 
 // Clients whose frame lies within the root window (rootWidth x rootHeight)
-// and meets no viewable frame stacked above it. Windows the window manager
-// does not list (menus, tooltips) are not seen here.
+// and meets no window drawn above it: with the scan's drawn windows, any
+// viewable child of the root (menus, tooltips and notifications the window
+// manager does not list included); without them, the listed frames alone.
 std::vector<xcb_window_t> fullyVisibleClients(const ClientSnapshot& snapshot, int rootWidth, int rootHeight);
 
 } // namespace platform::x11

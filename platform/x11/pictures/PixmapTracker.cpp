@@ -8,6 +8,7 @@
 #include "platform/x11/connection/Xcb.h"
 
 #include <xcb/composite.h>
+#include <xcb/xfixes.h>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -29,6 +30,7 @@ constexpr int kMaxPixmapSide = 32767;
 // A client that just came into full view is drawn again by its program
 // first: its picture is taken once that has had time to happen.
 constexpr int kRedrawMilliseconds = 300;
+constexpr int kFirstLookMilliseconds = 50;
 
 bool fitsInAPixmap(int width, int height)
 {
@@ -50,7 +52,8 @@ PixmapTracker::PixmapTracker(X11Connection& conn, Downscaler& downscaler)
     // so that a window too big for a pixmap is never redirected (see above).
     // Automatic redirection leaves the screen as it was; other programs may
     // redirect too, only a second manual redirector is refused.
-    conn_.events().addListener([this](const xcb_generic_event_t& e) { onEvent(e); });
+    listen();
+    followCompositor();
     discoverClients();
 }
 
@@ -87,11 +90,7 @@ void PixmapTracker::discoverClients()
             it = clients_.erase(it);
         }
     }
-    if (compositing != compositing_) {
-        compositing_ = compositing;
-        for (auto& [window, client] : clients_)
-            applyPolicy(window, client);
-    }
+    setCompositing(compositing);
     std::vector<xcb_window_t> fresh;
     for (std::uint32_t w : listed) {
         if (w != XCB_WINDOW_NONE && !clients_.contains(w))
@@ -300,26 +299,68 @@ void PixmapTracker::onError(std::uint32_t sequence)
     }
 }
 
-void PixmapTracker::onEvent(const xcb_generic_event_t& event)
+void PixmapTracker::listen()
 {
-    switch (event.response_type & 0x7f) {
-    case 0:
-        return onError(reinterpret_cast<const xcb_generic_error_t&>(event).full_sequence);
-    case XCB_PROPERTY_NOTIFY:
-        return onProperty(reinterpret_cast<const xcb_property_notify_event_t&>(event));
-    case XCB_MAP_NOTIFY:
-        return onMap(reinterpret_cast<const xcb_map_notify_event_t&>(event));
-    case XCB_UNMAP_NOTIFY:
-        return onUnmap(reinterpret_cast<const xcb_unmap_notify_event_t&>(event));
-    case XCB_CONFIGURE_NOTIFY:
-        return onConfigure(reinterpret_cast<const xcb_configure_notify_event_t&>(event));
-    case XCB_DESTROY_NOTIFY:
-        return onDestroy(reinterpret_cast<const xcb_destroy_notify_event_t&>(event));
-    case XCB_VISIBILITY_NOTIFY:
-        return onVisibility(reinterpret_cast<const xcb_visibility_notify_event_t&>(event));
-    default:
+    EventPump& events = conn_.events();
+    events.onError([this](const xcb_generic_event_t& e) {
+        onError(reinterpret_cast<const xcb_generic_error_t&>(e).full_sequence);
+    });
+    events.onProperty(conn_.atoms().netClientList, [this](const xcb_generic_event_t& e) {
+        if (reinterpret_cast<const xcb_property_notify_event_t&>(e).window == conn_.root())
+            discoverClients();
+    });
+    events.onProperty(conn_.atoms().netWmState, [this](const xcb_generic_event_t& e) {
+        const xcb_window_t window = reinterpret_cast<const xcb_property_notify_event_t&>(e).window;
+        if (auto it = clients_.find(window); it != clients_.end())
+            readState(window, it->second);
+    });
+    events.on(XCB_MAP_NOTIFY, [this](const xcb_generic_event_t& e) {
+        onMap(reinterpret_cast<const xcb_map_notify_event_t&>(e));
+    });
+    events.on(XCB_UNMAP_NOTIFY, [this](const xcb_generic_event_t& e) {
+        onUnmap(reinterpret_cast<const xcb_unmap_notify_event_t&>(e));
+    });
+    events.on(XCB_CONFIGURE_NOTIFY, [this](const xcb_generic_event_t& e) {
+        onConfigure(reinterpret_cast<const xcb_configure_notify_event_t&>(e));
+    });
+    events.on(XCB_DESTROY_NOTIFY, [this](const xcb_generic_event_t& e) {
+        onDestroy(reinterpret_cast<const xcb_destroy_notify_event_t&>(e));
+    });
+    events.on(XCB_VISIBILITY_NOTIFY, [this](const xcb_generic_event_t& e) {
+        onVisibility(reinterpret_cast<const xcb_visibility_notify_event_t&>(e));
+    });
+}
+
+// A compositor announces itself by owning the selection, and its end by
+// losing it (or by its window or connection going): both are told to us at
+// once, so that no client stays redirected after it, nor unredirected under it.
+void PixmapTracker::followCompositor()
+{
+    const std::uint8_t firstEvent = conn_.extensions().xfixesFirstEvent;
+    if (!conn_.extensions().xfixes)
         return;
-    }
+    conn_.events().on(static_cast<std::uint8_t>(firstEvent + XCB_XFIXES_SELECTION_NOTIFY),
+                      [this](const xcb_generic_event_t& event) {
+                          const auto& e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+                          if (e.selection != compositorSelection_)
+                              return;
+                          setCompositing(e.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER
+                                         && e.owner != XCB_WINDOW_NONE);
+                      });
+    xcb_xfixes_select_selection_input(conn_.get(), conn_.root(), compositorSelection_,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                          | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                          | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+}
+
+void PixmapTracker::setCompositing(bool compositing)
+{
+    if (compositing == compositing_)
+        return;
+    compositing_ = compositing;
+    for (auto& [window, client] : clients_)
+        applyPolicy(window, client);
+    xcb_flush(conn_.get());
 }
 
 // Only a client's own structure events count: the same change also reaches
@@ -330,18 +371,6 @@ PixmapTracker::Client* PixmapTracker::ownClient(xcb_window_t event, xcb_window_t
         return nullptr;
     auto it = clients_.find(window);
     return it == clients_.end() ? nullptr : &it->second;
-}
-
-void PixmapTracker::onProperty(const xcb_property_notify_event_t& e)
-{
-    if (e.window == conn_.root() && e.atom == conn_.atoms().netClientList) {
-        discoverClients();
-        return;
-    }
-    if (e.atom != conn_.atoms().netWmState)
-        return;
-    if (auto it = clients_.find(e.window); it != clients_.end())
-        readState(e.window, it->second);
 }
 
 void PixmapTracker::readState(xcb_window_t window, Client& client)
@@ -414,14 +443,23 @@ void PixmapTracker::onVisibility(const xcb_visibility_notify_event_t& e)
     it->second.unobscured = e.state == XCB_VISIBILITY_UNOBSCURED;
     if (!it->second.unobscured || it->second.redirected || !QCoreApplication::instance())
         return;
+    // A window just raised is often covered again within a moment (switching
+    // quickly): a first look once its program has had a frame or two to
+    // draw, and a second once it surely has, while it is still in full view.
     const xcb_window_t window = e.window;
-    QTimer::singleShot(kRedrawMilliseconds, timers_.get(), [this, window] {
-        auto found = clients_.find(window);
-        if (found == clients_.end())
-            return;
-        takeFromScreen(window, found->second);
-        xcb_flush(conn_.get());
-    });
+    // Read late, the event is about that old already.
+    const int firstLook = conn_.events().readingLate() ? 0 : kFirstLookMilliseconds;
+    for (int delay : {firstLook, kRedrawMilliseconds}) {
+        QTimer::singleShot(delay, timers_.get(), [this, window] {
+            // What covered it meanwhile is known before anything is read from the screen.
+            conn_.events().pump();
+            auto found = clients_.find(window);
+            if (found == clients_.end())
+                return;
+            takeFromScreen(window, found->second);
+            xcb_flush(conn_.get());
+        });
+    }
 }
 
 std::optional<PixmapTracker::Source> PixmapTracker::source(xcb_window_t window, bool allowLive, bool fromScreen)

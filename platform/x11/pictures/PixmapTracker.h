@@ -102,9 +102,11 @@ private:
     // fullscreen and it fits in a pixmap.
     bool wantsRedirection(const Client& client) const;
     void applyPolicy(xcb_window_t window, Client& client);
-    void onEvent(const xcb_generic_event_t& event);
+    // The events each handler below is for, from the connection's table.
+    void listen();
+    void followCompositor();
+    void setCompositing(bool compositing);
     void onError(std::uint32_t sequence);
-    void onProperty(const xcb_property_notify_event_t& e);
     void onMap(const xcb_map_notify_event_t& e);
     void onUnmap(const xcb_unmap_notify_event_t& e);
     void onConfigure(const xcb_configure_notify_event_t& e);

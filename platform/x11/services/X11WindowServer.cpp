@@ -64,6 +64,9 @@ const ClientSnapshot& X11WindowServer::snapshotFor(std::uint32_t option)
     // unless the server has reported a change since.
     const bool secondPass = onScreenScanUnpaired_ && !(option & kOnScreenOnly);
     onScreenScanUnpaired_ = (option & kOnScreenOnly) != 0;
+    // Pictures come from the screen only without a compositor: then what
+    // covers each client is read with it.
+    scanner_.readDrawnWindows(tracker_.active() && !tracker_.compositing());
     const ClientSnapshot& snapshot = secondPass ? scanner_.latest() : scanner_.scan();
     if (snapshot.serial == picturedSerial_)
         return snapshot;
@@ -114,8 +117,10 @@ platform::ImageRef X11WindowServer::createWindowImage(std::uint32_t windowID)
         return image;
     }
     // Asked alone, a picture may come from the screen: what covers what is looked at first.
-    if (conn_.ok())
+    if (conn_.ok()) {
+        scanner_.readDrawnWindows(tracker_.active() && !tracker_.compositing());
         seeFullyVisible(scanner_.latest());
+    }
     return capture_.capture(windowID);
 }
 

@@ -198,6 +198,68 @@ TEST_F(Capture, PicturesTakenTogetherAreThoseTakenOneByOne)
     EXPECT_GT(services().connection().roundTrips().total(), tripsAfter);
 }
 
+// Without a compositor, a window the window manager does not list (a menu,
+// a tooltip, a notification) over a client keeps its pixels out of the
+// client's card: the client keeps the picture it had.
+TEST_F(Capture, AnUnlistedWindowOverAClientStaysOutOfItsPicture)
+{
+    Client client = spawnTestWindow({"--title=under a menu", "--color=" + hex(kRed), "--geometry=600x400+50+50"});
+    ASSERT_TRUE(waitUntil([&] {
+        auto image = services().windowServer().createWindowImage(client.window);
+        return image && near(centreColour(*image), kRed);
+    }));
+    const auto frame = session().rootRect(client.window);
+    ASSERT_TRUE(frame);
+    xcb_connection_t* c = session().connection();
+    const xcb_window_t menu = xcb_generate_id(c);
+    const std::uint32_t values[] = {kBlue, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, menu, session().root(), std::int16_t(frame->x + frame->width / 2 - 100),
+                      std::int16_t(frame->y + frame->height / 2 - 60), 200, 120, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, menu);
+    session().sync();
+    // A refresh looks at the whole desktop, and a picture asked alone too.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(entryFor(windowList(platform::windowlist::all), client.window));
+        const auto image = services().windowServer().createWindowImage(client.window);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(hex(centreColour(*image)), hex(kRed));
+        waitUntil([] { return false; }, 200ms);
+    }
+    xcb_destroy_window(c, menu);
+    session().sync();
+}
+
+// Without a compositor a window is in full view once it is activated: its
+// picture is taken then, so that covered again a moment later (switching
+// quickly) its card shows it rather than its icon.
+TEST_F(Capture, AWindowActivatedAndThenCoveredShowsItsPicture)
+{
+    Client glanced =
+        spawnTestWindow({"--title=glanced", "--icon=16x16:ff00ff", "--color=" + hex(kRed), "--geometry=600x400+60+60"});
+    Client cover = spawnTestWindow({"--title=cover", "--color=" + hex(kBlue), "--geometry=800x600+20+20"});
+    session().activate(cover.window);
+    ASSERT_TRUE(waitUntil([&] { return session().activeWindow() == cover.window; }));
+    // Quorvex started now has never seen the window under the cover.
+    restartServices();
+    const auto unseen = services().windowServer().createWindowImage(glanced.window);
+    ASSERT_TRUE(unseen);
+    ASSERT_EQ(hex(centreColour(*unseen)), "ff00ff");
+    session().activate(glanced.window);
+    ASSERT_TRUE(waitUntil([&] { return session().activeWindow() == glanced.window; }));
+    // A glance at it, as a person switching quickly gives; its events are
+    // handled meanwhile, as Quorvex's loop does.
+    waitUntil([] { return false; }, 250ms);
+    session().activate(cover.window);
+    ASSERT_TRUE(waitUntil([&] { return session().activeWindow() == cover.window; }));
+    session().sync();
+    ASSERT_TRUE(entryFor(windowList(platform::windowlist::all), glanced.window));
+    const auto image = services().windowServer().createWindowImage(glanced.window);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(hex(centreColour(*image)), hex(kRed)) << "ff00ff is its icon";
+}
+
 TEST_F(Capture, WindowDestroyedBeforeCaptureGivesNothing)
 {
     Client client = spawnTestWindow({"--title=short lived", "--color=" + hex(kRed)});

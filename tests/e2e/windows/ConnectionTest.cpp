@@ -1,9 +1,11 @@
-// The services' connection: watched windows and failed requests as the
-// server reports them.
+// The services' connection: watched windows, failed requests and the
+// server's time as the server reports them.
 #include "tests/e2e/windows/WindowsFixture.h"
 
 #include "platform/x11/connection/FailedRequests.h"
 #include "platform/x11/connection/Xcb.h"
+
+#include <chrono>
 
 namespace e2e {
 namespace {
@@ -31,9 +33,8 @@ TEST_F(Connection, ANumberWhoseWindowHadGoneIsWatchedWhenReused)
     platform::x11::sync(other);
     conn.watches().watch(number);
     bool heard = false;
-    conn.events().addListener([&](const xcb_generic_event_t& e) {
-        if ((e.response_type & 0x7f) == XCB_PROPERTY_NOTIFY
-            && reinterpret_cast<const xcb_property_notify_event_t&>(e).window == number)
+    conn.events().onProperty(XCB_ATOM_WM_NAME, [&](const xcb_generic_event_t& e) {
+        if (reinterpret_cast<const xcb_property_notify_event_t&>(e).window == number)
             heard = true;
     });
     xcb_flush(conn.get());
@@ -48,6 +49,29 @@ TEST_F(Connection, ANumberWhoseWindowHadGoneIsWatchedWhenReused)
     }));
     xcb_destroy_window(other, number);
     xcb_flush(other);
+}
+
+// The server's time is asked for while a keyboard session may be waiting:
+// a server busy with another program (here one that holds it grabbed) costs
+// its exactness, never more than a moment, and time does not run backwards.
+TEST_F(Connection, TheServerTimeWaitsOnlyAMomentForABusyServer)
+{
+    auto& clock = services().connection().clock();
+    const xcb_timestamp_t answered = clock.now();
+    ASSERT_NE(answered, xcb_timestamp_t(XCB_CURRENT_TIME));
+    xcb_connection_t* other = session().connection();
+    xcb_grab_server(other);
+    platform::x11::sync(other);
+    const auto start = std::chrono::steady_clock::now();
+    const xcb_timestamp_t guessed = clock.now();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    xcb_ungrab_server(other);
+    platform::x11::sync(other);
+    // Well under the half second it once waited; far over what it waits now.
+    EXPECT_LT(waited, std::chrono::milliseconds(250));
+    EXPECT_GE(guessed, answered);
+    // The answer that came late is taken, and the next time is the server's again.
+    EXPECT_TRUE(waitUntil([&] { return clock.now() >= guessed; }));
 }
 
 // Each failure is charged to its own request: a failure late in a batch says

@@ -82,6 +82,25 @@ TEST_F(Redirection, NoneWithoutACompositorEachClientUnderOneButNeverAFullscreenO
     EXPECT_TRUE(redirected(session(), before.window));
 }
 
+// A compositor starting or stopping while the services run is followed at
+// once, not at the next change of the window list: under it every client is
+// redirected, after it none stays so.
+TEST_F(Redirection, FollowsACompositorStartingAndStopping)
+{
+    Client client = spawnTestWindow({"--title=steady", "--geometry=300x200+0+0"});
+    ASSERT_TRUE(entryFor(windowList(platform::windowlist::all), client.window));
+    ASSERT_FALSE(redirected(session(), client.window));
+
+    auto picom = session().spawn({"picom", "--backend", "xrender", "--config", "/dev/null"});
+    ASSERT_TRUE(XSession::waitFor([&] { return compositorRuns(session()); })) << picom.output();
+    EXPECT_TRUE(waitUntil([&] { return redirected(session(), client.window); }));
+
+    picom.kill(SIGTERM);
+    ASSERT_TRUE(picom.wait(10s));
+    ASSERT_TRUE(XSession::waitFor([&] { return !compositorRuns(session()); }));
+    EXPECT_TRUE(waitUntil([&] { return !redirected(session(), client.window); }));
+}
+
 // Our test client, once the window manager manages it; nothing in this
 // process looks at it meanwhile.
 xcb_window_t mapTestWindow(XSession& session, std::vector<Process>& clients, const std::string& geometry)
