@@ -198,6 +198,13 @@ void DesktopSession::moveToDesktop(xcb_window_t window, const std::string& title
         XSession::waitFor([&] { return session_->cardinal(window, "_NET_WM_DESKTOP") == desktop; }, 5s);
         return;
     }
+    // Window Maker starts with one workspace and adds the next when it is shown.
+    const xcb_window_t root = session_->root();
+    if (session_->cardinal(root, "_NET_NUMBER_OF_DESKTOPS").value_or(0) <= desktop) {
+        const std::uint32_t current = session_->cardinal(root, "_NET_CURRENT_DESKTOP").value_or(0);
+        showDesktop(desktop);
+        showDesktop(current);
+    }
     session_->moveToDesktop(window, desktop);
 }
 
