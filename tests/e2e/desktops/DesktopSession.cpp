@@ -22,9 +22,11 @@ std::vector<WindowManagerCase> windowManagerCases()
     // a session bus of its own.
     return {
         {"openbox", "openbox", {}, {}, true, {}, 0, {}},
-        {"openbox with picom", "openbox", {}, {"picom", "--backend", "xrender", "--config", "/dev/null"}, true, {}, 0, {}},
+        {"openbox with picom", "openbox", {}, {"picom", "--backend", "xrender", "--config", "/dev/null"}, true, {}, 0,
+         {}},
         {"xfwm4", "xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off"}, {}, true, {}, 0, {}},
-        {"xfwm4 with its compositor", "xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=on"}, {}, true, {}, 0, {}},
+        {"xfwm4 with its compositor", "xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=on"}, {}, true, {}, 0,
+         {}},
         {"i3", "i3", {"i3", "-c", "{home}/.config/i3/config"}, {}, false, {}, 0, {}},
         {"fluxbox", "fluxbox", {"fluxbox"}, {}, true, {}, 0, {}},
         {"IceWM", "icewm", {"icewm"}, {}, true, {}, 0, {}},
