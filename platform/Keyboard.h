@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -67,6 +69,16 @@ struct TapFailure {
     // the two "taken" causes; empty when unknown. Text from another program:
     // show it as plain text.
     std::string holder;
+    // Hotkey daemons of this user that were running (for the two "taken"
+    // causes): they bind keys too, and on a window manager that binds none
+    // (bspwm with sxhkd) they are the holder. Shown as plain text only.
+    std::vector<std::string> hotkeyDaemons;
+
+    TapFailure() = default;
+    TapFailure(Cause cause, std::string holder = {}, std::vector<std::string> hotkeyDaemons = {})
+        : cause(cause), holder(std::move(holder)), hotkeyDaemons(std::move(hotkeyDaemons))
+    {
+    }
 
     explicit operator bool() const { return cause != Cause::none; }
     bool operator==(const TapFailure&) const = default;

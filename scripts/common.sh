@@ -24,10 +24,17 @@ quorvex_install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# quorvex_build PRESET [--target NAME] [cmake -D options...]: configures, then
+# builds NAME alone (with what it depends on) or, without it, everything.
 quorvex_build() {
     local preset="${1:-default}"
     shift || true
+    local target=()
+    if [ "${1:-}" = "--target" ]; then
+        target=(--target "$2")
+        shift 2
+    fi
     cd "$QUORVEX_ROOT"
     cmake --preset "$preset" "$@"
-    cmake --build --preset "$preset"
+    cmake --build --preset "$preset" "${target[@]}"
 }

@@ -11,6 +11,7 @@
 #include "platform/WeakRef.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class AppState : public platform::ObservableObject {
@@ -34,6 +35,10 @@ public:
     platform::Published<bool>& includeOtherSpacesProperty() { return includeOtherSpaces_; }
     platform::Published<bool>& includeOtherScreensProperty() { return includeOtherScreens_; }
     platform::Published<ModifierKey>& modifierKeyProperty() { return modifierKey_; }
+    // Why the settings last written did not reach the disk (the cause and
+    // the file); empty once a write succeeds. Each setting's did-set
+    // observers added after construction run after its write.
+    std::string settingsWriteFailure() const { return desktop_.settings.writeFailure(); }
 
     WindowManager& windowManager() { return windowManager_; }
     KeyboardMonitor& keyboardMonitor() { return keyboardMonitor_; }

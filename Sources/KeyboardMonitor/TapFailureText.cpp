@@ -1,13 +1,23 @@
 // The sentences for each reason a tap cannot run.
 #include "Sources/KeyboardMonitor/TapFailureText.h"
 
+#include <vector>
+
 namespace tapfailure {
 
 namespace {
+// Hotkey daemons first: one that runs is where a user put their own bindings.
 std::string byHolder(const platform::TapFailure& failure)
 {
-    return failure.holder.empty() ? std::string("another program")
-                                  : "another program (" + failure.holder + ")";
+    std::vector<std::string> names = failure.hotkeyDaemons;
+    if (!failure.holder.empty())
+        names.push_back(failure.holder);
+    if (names.empty())
+        return "another program";
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : " or ") + name;
+    return "another program (" + list + ")";
 }
 } // namespace
 

@@ -2,7 +2,9 @@
 #include "Sources/QuorvexApp/AppDelegate.h"
 
 #include "Sources/QuorvexApp/HelpPage.h"
+#include "Sources/QuorvexApp/KeysSituation.h"
 #include "Sources/QuorvexApp/LaunchAlert.h"
+#include "Sources/QuorvexApp/NoTrayNotice.h"
 #include "Sources/QuorvexApp/SettingsWindow.h"
 #include "Sources/SwitcherPanel/SwitcherPanelController.h"
 
@@ -24,46 +26,9 @@ QIcon statusIcon()
     return QIcon(QStringLiteral(":/quorvex/quorvex.svg"));
 }
 
-launchalert::Cause causeOf(platform::TapFailure::Cause cause)
-{
-    using Tap = platform::TapFailure::Cause;
-    using Alert = launchalert::Cause;
-    switch (cause) {
-    case Tap::combinationTaken:
-        return Alert::combinationTaken;
-    case Tap::modifierTaken:
-        return Alert::modifierTaken;
-    case Tap::noXInput2:
-        return Alert::noXInput2;
-    case Tap::waylandSession:
-        return Alert::waylandSession;
-    case Tap::noDisplay:
-        return Alert::noDisplay;
-    case Tap::none:
-        break;
-    }
-    return Alert::unknown;
-}
-
-// Why the keys are not ours, and which other modifiers the server would
-// give us right now.
-launchalert::Situation situationOf(KeyboardMonitor& monitor)
-{
-    const platform::TapFailure failure = monitor.tapFailure.get();
-    launchalert::Situation situation;
-    situation.cause = causeOf(failure.cause);
-    situation.modifier = monitor.activeModifier();
-    situation.holder = QString::fromStdString(failure.holder);
-    const bool keysRefused = situation.cause == launchalert::Cause::combinationTaken
-        || situation.cause == launchalert::Cause::modifierTaken || situation.cause == launchalert::Cause::unknown;
-    if (!keysRefused)
-        return situation;
-    for (ModifierKey key : launchalert::offerOrder) {
-        if (key != situation.modifier && !monitor.probe(key))
-            situation.freeModifiers.push_back(key);
-    }
-    return situation;
-}
+// The tray a panel brings may register a little after Quorvex starts (at
+// login both start together): "no tray" is said only after this long.
+constexpr int trayGraceMs = 3000;
 
 } // namespace
 
@@ -84,6 +49,8 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // Every window of ours (the alert, About, settings) carries the icon.
+    QApplication::setWindowIcon(statusIcon());
     // Nothing to do for "accessory": Quorvex never opens a main window and its
     // only windows (panel, settings) stay out of the taskbar or are transient.
     setupStatusItem();
@@ -102,7 +69,7 @@ bool AppDelegate::settleKeyboard()
     auto& monitor = appState_->keyboardMonitor();
     // Again after a chosen modifier that was taken in the meantime.
     while (!monitor.isEnabled.get()) {
-        const launchalert::Choice choice = launchalert::run(situationOf(monitor));
+        const launchalert::Choice choice = launchalert::run(keysituation::of(monitor));
         switch (choice.kind) {
         case launchalert::Choice::Kind::quit:
             quit();
@@ -154,8 +121,14 @@ void AppDelegate::setupStatusItem()
             menu_->popup(QCursor::pos());
     });
     // Without a tray on the desktop this shows nothing; Quorvex runs on, and
-    // `quorvex --settings` reaches the settings window instead.
+    // `quorvex --settings` reaches the settings window instead, which is said
+    // once where a person sees it.
     statusItem_->show();
+    noTrayNotice_ = std::make_unique<NoTrayNotice>(
+        [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+        [] { notraynotice::announce(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")); },
+        trayGraceMs);
+    noTrayNotice_->start();
 }
 
 void AppDelegate::showAbout()

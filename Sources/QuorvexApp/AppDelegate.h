@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class NoTrayNotice;
 class QMenu;
 class QQmlEngine;
 class QQuickWindow;
@@ -43,6 +44,7 @@ private:
     const platform::Desktop& desktop_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<NoTrayNotice> noTrayNotice_;
     std::unique_ptr<AppState> appState_;
     std::shared_ptr<SwitcherPanelController> panelController_;
     std::unique_ptr<PanelLink> panelLink_;

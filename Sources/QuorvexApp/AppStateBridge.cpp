@@ -4,10 +4,16 @@
 
 #include "Sources/AppState/AppState.h"
 #include "Sources/KeyboardMonitor/TapFailureText.h"
+#include "Sources/QuorvexApp/KeysSituation.h"
+#include "Sources/QuorvexApp/KeysText.h"
 #include "Sources/QuorvexApp/ProblemText.h"
 #include "Sources/QuorvexApp/UsageText.h"
+#include "platform/Log.h"
 
+#include <QMetaObject>
 #include <QVariantMap>
+
+#include <cctype>
 
 namespace {
 QString toQString(std::string_view text)
@@ -22,30 +28,96 @@ AppStateBridge::AppStateBridge(AppState& appState, std::function<void()> openHel
 {
     // After the value is stored, so a binding re-reading it sees the new one;
     // every assignment is announced, also of the same value, so a control
-    // that moved on its own is always pulled back to the state.
+    // that moved on its own is always pulled back to the state. AppState
+    // wrote the value before these run, so the error line is current too.
     subscriptions_.push_back(appState_.modifierKeyProperty().onDidSet([this](const ModifierKey&) {
         Q_EMIT modifierKeyChanged();
+        Q_EMIT settingsErrorChanged();
     }));
     subscriptions_.push_back(appState_.includeOtherSpacesProperty().onDidSet([this](const bool&) {
         Q_EMIT includeOtherSpacesChanged();
+        Q_EMIT settingsErrorChanged();
     }));
     subscriptions_.push_back(appState_.includeOtherScreensProperty().onDidSet([this](const bool&) {
         Q_EMIT includeOtherScreensChanged();
+        Q_EMIT settingsErrorChanged();
     }));
     subscriptions_.push_back(appState_.hasAccessibilityPermission.onDidSet([this](const bool&) {
         Q_EMIT hasAccessibilityPermissionChanged();
+        Q_EMIT keyboardWorksChanged();
     }));
     subscriptions_.push_back(appState_.hasScreenCapturePermission.onDidSet([this](const bool&) {
         Q_EMIT hasScreenCapturePermissionChanged();
     }));
     // The monitor's flag is not part of AppState's own notification; the
-    // status row follows it at once anyway.
-    subscriptions_.push_back(appState_.keyboardMonitor().isEnabled.onDidSet([this](const bool&) {
+    // status follows it at once anyway. Trying other modifiers waits for the
+    // next turn, out of the monitor's own announcement.
+    const auto monitorChanged = [this] {
         Q_EMIT isMonitoringChanged();
-    }));
-    subscriptions_.push_back(appState_.keyboardMonitor().tapFailure.onDidSet([this](const platform::TapFailure&) {
-        Q_EMIT isMonitoringChanged();
-    }));
+        Q_EMIT keyboardWorksChanged();
+        queueRefresh();
+    };
+    subscriptions_.push_back(
+        appState_.keyboardMonitor().isEnabled.onDidSet([monitorChanged](const bool&) { monitorChanged(); }));
+    subscriptions_.push_back(appState_.keyboardMonitor().tapFailure.onDidSet(
+        [monitorChanged](const platform::TapFailure&) { monitorChanged(); }));
+    // What the top of the window says names the modifier.
+    subscriptions_.push_back(appState_.modifierKeyProperty().onDidSet([this](const ModifierKey&) { queueRefresh(); }));
+    refreshSituation();
+}
+
+void AppStateBridge::queueRefresh()
+{
+    if (refreshQueued_)
+        return;
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { refreshSituation(); }, Qt::QueuedConnection);
+}
+
+void AppStateBridge::refreshSituation()
+{
+    refreshQueued_ = false;
+    offReason_.clear();
+    offOffers_.clear();
+    ctrlTabCost_.clear();
+    howToFree_.clear();
+    auto& monitor = appState_.keyboardMonitor();
+    if (!monitor.isEnabled.get()) {
+        const platform::TapFailure failure = monitor.tapFailure.get();
+        const QString tried = keystext::combination(monitor.activeModifier());
+        if (!failure) {
+            offReason_ = QStringLiteral("It is stopped. Press Start to switch windows with ") + tried
+                + QStringLiteral(" again.");
+        } else {
+            keysituation::Situation situation = keysituation::of(monitor);
+            if (keysituation::keysRefused(situation.cause)) {
+                // Tried again now, so that a daemon started or a window
+                // manager changed since the failure is named.
+                if (const platform::TapFailure now = monitor.probe(monitor.activeModifier()); now) {
+                    situation.holder = QString::fromStdString(now.holder);
+                    situation.hotkeyDaemons.clear();
+                    for (const std::string& daemon : now.hotkeyDaemons)
+                        situation.hotkeyDaemons << QString::fromStdString(daemon);
+                }
+                offReason_ = keystext::reason(situation);
+                for (ModifierKey key : situation.freeModifiers) {
+                    offOffers_.append(QVariantMap{
+                        {QStringLiteral("key"), toQString(modifierkey::rawValue(key))},
+                        {QStringLiteral("label"), QStringLiteral("Use ") + keystext::combination(key)}});
+                }
+                ctrlTabCost_ = keystext::ctrlTabCost(situation);
+                howToFree_ = keystext::howToFree(situation);
+                if (howToFree_.isEmpty())
+                    howToFree_ = keystext::freeThenStart(situation);
+            } else {
+                std::string why = tapfailure::describe(failure, monitor.activeModifier());
+                if (!why.empty())
+                    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+                offReason_ = QString::fromStdString(why) + QLatin1Char('.');
+            }
+        }
+    }
+    Q_EMIT isMonitoringChanged();
 }
 
 AppStateBridge::~AppStateBridge() = default;
@@ -128,9 +200,17 @@ bool AppStateBridge::hasScreenCapturePermission() const
     return appState_.hasScreenCapturePermission.get();
 }
 
+bool AppStateBridge::keyboardWorks() const
+{
+    return hasAccessibilityPermission() && isMonitoring();
+}
+
 QString AppStateBridge::keyboardAccessDetail() const
 {
-    return problemtext::keyboardAccess(appState_.keyboardAccessProblem());
+    const QString problem = problemtext::keyboardAccess(appState_.keyboardAccessProblem());
+    if (!problem.isEmpty() || keyboardWorks())
+        return problem;
+    return QStringLiteral("Not in use while the switcher is off.");
 }
 
 QString AppStateBridge::pictureAccessDetail() const
@@ -159,9 +239,20 @@ bool AppStateBridge::startsAtLogin() const
     return autostart_.isEnabled();
 }
 
+QString AppStateBridge::settingsError() const
+{
+    const std::string failure = appState_.settingsWriteFailure();
+    if (failure.empty())
+        return {};
+    return QStringLiteral("Settings could not be saved; changes last until Quorvex quits. %1.")
+        .arg(QString::fromStdString(failure));
+}
+
 void AppStateBridge::setStartsAtLogin(bool value)
 {
     startAtLoginError_ = autostart_.setEnabled(value);
+    if (!startAtLoginError_.isEmpty())
+        platform::logLine("[Quorvex] Start at login not changed: " + startAtLoginError_.toStdString());
     // Announced either way: a switch that moved on its own goes back to the file.
     Q_EMIT startsAtLoginChanged();
 }

@@ -34,12 +34,18 @@ class AppStateBridge : public QObject {
                    hasAccessibilityPermissionChanged)
     Q_PROPERTY(bool hasScreenCapturePermission READ hasScreenCapturePermission NOTIFY
                    hasScreenCapturePermissionChanged)
-    Q_PROPERTY(QString keyboardAccessDetail READ keyboardAccessDetail NOTIFY hasAccessibilityPermissionChanged)
+    Q_PROPERTY(QString keyboardAccessDetail READ keyboardAccessDetail NOTIFY keyboardWorksChanged)
     Q_PROPERTY(QString pictureAccessDetail READ pictureAccessDetail NOTIFY hasScreenCapturePermissionChanged)
     Q_PROPERTY(bool isMonitoring READ isMonitoring NOTIFY isMonitoringChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY isMonitoringChanged)
+    Q_PROPERTY(bool keyboardWorks READ keyboardWorks NOTIFY keyboardWorksChanged)
+    Q_PROPERTY(QString offReason READ offReason NOTIFY isMonitoringChanged)
+    Q_PROPERTY(QVariantList offOffers READ offOffers NOTIFY isMonitoringChanged)
+    Q_PROPERTY(QString ctrlTabCost READ ctrlTabCost NOTIFY isMonitoringChanged)
+    Q_PROPERTY(QString howToFree READ howToFree NOTIFY isMonitoringChanged)
     Q_PROPERTY(bool startsAtLogin READ startsAtLogin WRITE setStartsAtLogin NOTIFY startsAtLoginChanged)
     Q_PROPERTY(QString startAtLoginError READ startAtLoginError NOTIFY startsAtLoginChanged)
+    Q_PROPERTY(QString settingsError READ settingsError NOTIFY settingsErrorChanged)
 
 public:
     // `appState` must outlive the bridge. `openHelp` shows the page that says
@@ -67,7 +73,9 @@ public:
 
     bool hasAccessibilityPermission() const;
     bool hasScreenCapturePermission() const;
-    // What is missing behind each flag, one line; empty when granted.
+    // Keys can be seen and the switcher's are ours: the tap runs.
+    bool keyboardWorks() const;
+    // What is missing behind each row, one line; empty when all is well.
     QString keyboardAccessDetail() const;
     QString pictureAccessDetail() const;
     // The keyboard monitor's isEnabled.
@@ -75,11 +83,26 @@ public:
     // "Active", or "Inactive" with the reason when one is known.
     QString statusText() const;
 
+    // While the switcher is off, for the top of the window: why, in one
+    // paragraph (naming the combination and its likely holder); the free
+    // modifiers as {"key": raw value, "label": "Use Ctrl+Tab"}; what taking
+    // Ctrl+Tab costs when it is offered; how to free the keys in the
+    // programs that may hold them. Worked out when the window opens and
+    // whenever the tap starts, stops or fails anew.
+    QString offReason() const { return offReason_; }
+    QVariantList offOffers() const { return offOffers_; }
+    QString ctrlTabCost() const { return ctrlTabCost_; }
+    QString howToFree() const { return howToFree_; }
+
     bool startsAtLogin() const;
     // Writes or removes the entry; a failure leaves the switch as the file is
     // and says why in startAtLoginError.
     void setStartsAtLogin(bool value);
     QString startAtLoginError() const { return startAtLoginError_; }
+
+    // Empty while the settings are on the disk; else one status line: they
+    // could not be saved, they hold until Quorvex quits, and why.
+    QString settingsError() const;
 
     // Checks again a second later and shows how to fix what is missing:
     // on Linux nobody can grant it from here.
@@ -94,12 +117,25 @@ Q_SIGNALS:
     void hasAccessibilityPermissionChanged();
     void hasScreenCapturePermissionChanged();
     void isMonitoringChanged();
+    void keyboardWorksChanged();
     void startsAtLoginChanged();
+    void settingsErrorChanged();
 
 private:
+    // A refresh on the next turn, once however many changes come before it.
+    void queueRefresh();
+    // Reads the monitor's state again (and, with the keys refused, which
+    // modifiers are free and who may hold them) and announces it.
+    void refreshSituation();
+
     AppState& appState_;
     std::function<void()> openHelp_;
     AutostartEntry autostart_;
     QString startAtLoginError_;
+    QString offReason_;
+    QVariantList offOffers_;
+    QString ctrlTabCost_;
+    QString howToFree_;
+    bool refreshQueued_ = false;
     std::vector<platform::Subscription> subscriptions_;
 };

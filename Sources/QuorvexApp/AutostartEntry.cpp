@@ -1,11 +1,15 @@
 // Reading, writing and removing ~/.config/autostart/quorvex.desktop.
 #include "Sources/QuorvexApp/AutostartEntry.h"
 
+#include "platform/qt/FileReplacement.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +34,13 @@ bool saysOff(const QString& line)
         || (key == QLatin1String("X-GNOME-Autostart-enabled") && value == QLatin1String("false"));
 }
 
+// "Exec=" with a command: without one the session starts nothing.
+bool startsSomething(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    return eq > 0 && line.left(eq).trimmed() == QLatin1String("Exec") && !line.mid(eq + 1).trimmed().isEmpty();
+}
+
 } // namespace
 
 QString AutostartEntry::defaultPath()
@@ -50,6 +61,7 @@ bool AutostartEntry::isEnabled() const
     if (!QFileInfo(path_).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
     bool inMainGroup = false;
+    bool runs = false;
     // An entry is small; a huge file is not ours and is read no further.
     for (int lines = 0; lines < 1000 && !file.atEnd(); ++lines) {
         const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
@@ -57,8 +69,11 @@ bool AutostartEntry::isEnabled() const
             inMainGroup = line == QLatin1String("[Desktop Entry]");
         else if (inMainGroup && saysOff(line))
             return false;
+        else if (inMainGroup && startsSomething(line))
+            runs = true;
     }
-    return true;
+    // An empty or cut-short file starts nothing at login, so it is off.
+    return runs;
 }
 
 QString AutostartEntry::setEnabled(bool enabled)
@@ -74,12 +89,17 @@ QString AutostartEntry::setEnabled(bool enabled)
     const QString text = contents();
     if (text.isEmpty())
         return QStringLiteral("Quorvex's path cannot be written in an autostart entry: %1").arg(program_);
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
-        return QStringLiteral("Could not make the folder %1").arg(QFileInfo(path_).absolutePath());
-    // Written aside and renamed, so a login never finds half an entry.
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return QStringLiteral("Could not write %1: %2").arg(path_, file.errorString());
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        const QString why = QFileInfo::exists(folder) ? QStringLiteral("it is not a folder")
+                                                      : QString::fromLocal8Bit(std::strerror(errno));
+        return QStringLiteral("Could not make the folder %1: %2").arg(folder, why);
+    }
+    // Complete and on the disk before it takes the entry's name: a full disk
+    // never leaves an empty entry that reads as on.
+    const QString why = platform::qt::replaceFile(path_, text.toUtf8());
+    if (!why.isEmpty())
+        return QStringLiteral("Could not write %1: %2").arg(path_, why);
     return {};
 }
 

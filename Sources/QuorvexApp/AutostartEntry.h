@@ -13,11 +13,13 @@ public:
     explicit AutostartEntry(QString path = defaultPath(), QString program = {});
 
     const QString& path() const { return path_; }
-    // The file is there and does not switch itself off (Hidden=true, or
+    // What is on the disk: the file is there, its main group starts a
+    // command (Exec) and does not switch itself off (Hidden=true, or
     // GNOME's X-GNOME-Autostart-enabled=false).
     bool isEnabled() const;
-    // Writes the entry or removes it; an empty result means done, anything
-    // else says in words why not, and the file is as it was.
+    // Writes the entry (complete and flushed before it takes the entry's
+    // name) or removes it; an empty result means done, anything else says
+    // in words why not, with the real cause, and the file is as it was.
     QString setEnabled(bool enabled);
 
     // The entry's text: it starts `program` (this executable when empty).

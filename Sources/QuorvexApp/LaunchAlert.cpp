@@ -1,6 +1,8 @@
 // The launch alert's texts and buttons.
 #include "Sources/QuorvexApp/LaunchAlert.h"
 
+#include "Sources/QuorvexApp/KeysText.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,41 +20,16 @@ QString keyName(ModifierKey key)
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-QString combination(ModifierKey key)
-{
-    return keyName(key) + QStringLiteral("+Tab");
-}
+using keystext::combination;
 
-QString likelyHolder(const Situation& s)
+// Why, what to do, what Ctrl+Tab costs and how to free the keys, in
+// paragraphs.
+QString keysTakenText(const Situation& s)
 {
-    return s.holder.isEmpty() ? QStringLiteral("most likely your window manager")
-                              : QStringLiteral("most likely your window manager, ") + s.holder;
-}
-
-// "Ctrl+Tab", "Super+Tab and Ctrl+Tab".
-QString listOf(const std::vector<ModifierKey>& keys)
-{
-    QStringList names;
-    for (ModifierKey key : keys)
-        names << combination(key);
-    if (names.size() < 2)
-        return names.join(QString());
-    const QString last = names.takeLast();
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-}
-
-QString whatToDo(const Situation& s)
-{
-    const QString taken = combination(s.modifier);
-    if (s.freeModifiers.empty())
-        return QStringLiteral("No other modifier is free right now either. Free one in your window manager's "
-                              "keyboard settings, then press Start in Quorvex's settings.");
-    const QString offer = s.freeModifiers.size() == 1
-        ? listOf(s.freeModifiers) + QStringLiteral(" is free right now: \"Use ") + listOf(s.freeModifiers)
-            + QStringLiteral("\" switches with it instead.")
-        : listOf(s.freeModifiers) + QStringLiteral(" are free right now: choose one below to switch with it instead.");
-    return offer + QStringLiteral(" Or free ") + taken
-        + QStringLiteral(" in your window manager's keyboard settings, then press Start in Quorvex's settings.");
+    QStringList paragraphs{keystext::reason(s), keystext::whatToDo(s), keystext::ctrlTabCost(s),
+                           keystext::howToFree(s)};
+    paragraphs.removeAll(QString());
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 } // namespace
@@ -80,12 +57,8 @@ QString informativeText(const Situation& s)
 {
     switch (s.cause) {
     case Cause::combinationTaken:
-        return combination(s.modifier) + QStringLiteral(" is already used by another program, ") + likelyHolder(s)
-            + QStringLiteral(".\n\n") + whatToDo(s);
     case Cause::modifierTaken:
-        return QStringLiteral("The ") + keyName(s.modifier) + QStringLiteral(" key is held by another program, ")
-            + likelyHolder(s) + QStringLiteral(", so ") + combination(s.modifier)
-            + QStringLiteral(" never reaches Quorvex.\n\n") + whatToDo(s);
+        return keysTakenText(s);
     case Cause::noXInput2:
         return QStringLiteral("The X server lacks the XInput 2 extension, which Quorvex needs to see the keys "
                               "of other programs. Every current X server has it: start Quorvex on a standard "
@@ -98,8 +71,10 @@ QString informativeText(const Situation& s)
     case Cause::unknown:
         break;
     }
-    return QStringLiteral("The X server refused ") + combination(s.modifier) + QStringLiteral(".\n\n")
-        + whatToDo(s);
+    QStringList paragraphs{QStringLiteral("The X server refused ") + combination(s.modifier) + QLatin1Char('.'),
+                           keystext::whatToDo(s), keystext::ctrlTabCost(s)};
+    paragraphs.removeAll(QString());
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 std::unique_ptr<QMessageBox> make(const Situation& s)

@@ -1,6 +1,7 @@
-// The settings window's content: shortcut, window options, start at login,
-// what Quorvex needs from the desktop, usage help and the keyboard monitor's
-// status, all bound to the central state.
+// The settings window's content: first, while the switcher is off, why and
+// what to do; then shortcut, window options, start at login, what Quorvex
+// needs from the desktop, usage help and the keyboard monitor's status, all
+// bound to the central state.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -59,6 +60,18 @@ Pane {
         }
 
         Divider {}
+
+        // While the switcher is off, that comes first, above anything that
+        // scrolls.
+        SwitcherOffNotice {
+            objectName: "offNotice"
+            Layout.fillWidth: true
+            Layout.margins: 12
+            Layout.bottomMargin: 0
+            appState: root.appState
+            captionSize: root.captionSize
+            headlineSize: root.headlineSize
+        }
 
         Flickable {
             id: body
@@ -140,6 +153,18 @@ Pane {
                         checked: root.appState.includeOtherScreens
                         onToggled: root.appState.includeOtherScreens = checked
                     }
+                    // A change the disk refused: it holds for this run only.
+                    Label {
+                        objectName: "settingsError"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: root.appState.settingsError
+                        // Holds a path: never markup.
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pointSize: root.captionSize
+                        color: "#ff3b30"
+                    }
                 }
 
                 Divider {}
@@ -188,7 +213,8 @@ Pane {
                     PermissionRow {
                         objectName: "keyboardAccessRow"
                         Layout.fillWidth: true
-                        granted: root.appState.hasAccessibilityPermission
+                        // Green only while the switcher's keys are ours.
+                        granted: root.appState.keyboardWorks
                         label: "Keyboard access"
                         detail: root.appState.keyboardAccessDetail
                         accentColor: root.accentColor

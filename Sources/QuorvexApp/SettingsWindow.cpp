@@ -4,6 +4,7 @@
 #include "Sources/QuorvexApp/AppStateBridge.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -34,6 +35,7 @@ std::unique_ptr<QQuickWindow> createSettingsWindow(AppState& appState, QQmlEngin
     }
     object.release();
     bridge.release()->setParent(window);
+    window->setIcon(QIcon(QStringLiteral(":/quorvex/quorvex.svg")));
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

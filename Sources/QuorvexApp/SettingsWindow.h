@@ -9,7 +9,8 @@ class QQmlEngine;
 class QQuickWindow;
 
 // A new, hidden window, 420 by 600 and fixed in size, titled and closable,
-// floating above normal windows, centred on the primary screen. Its
+// with Quorvex's icon, centred on the primary screen; an ordinary window, not
+// kept above others. Its
 // SettingsView observes `appState`, which must outlive the window. Closing
 // the window only hides it; destroying it ends the view and its bridge.
 // Returns null (with Qt's warning printed) if the QML cannot be loaded.

@@ -1,4 +1,4 @@
-// The "Quorvex Settings" window: fixed size, titled and closable, floating.
+// The "Quorvex Settings" window: fixed size, titled and closable.
 import QtQuick
 import QtQuick.Window
 import Quorvex.Settings
@@ -15,10 +15,10 @@ Window {
     maximumWidth: 420
     minimumHeight: 600
     maximumHeight: 600
-    // Customized so that only a title and a close button are asked for:
-    // no minimise or maximise, and it stays above normal windows.
+    // Customized so that only a title and a close button are asked for: no
+    // minimise or maximise. An ordinary window otherwise: it comes to the
+    // front when opened and other windows may cover it.
     flags: Qt.Window | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
-           | Qt.WindowStaysOnTopHint
     color: view.palette.window
 
     SettingsView {

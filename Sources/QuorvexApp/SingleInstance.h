@@ -1,25 +1,24 @@
-// One Quorvex per user and display: a second start hands its request to the
-// running one instead of fighting it for the keyboard.
+// One Quorvex per user and display: the running one takes the requests a
+// second start hands it over the channel (InstanceChannel) instead of that
+// start fighting it for the keyboard.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
-#include <QString>
+
+class QSocketNotifier;
 
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    explicit SingleInstance(QObject* parent = nullptr);
-
-    // Sends `request` to a running instance; true when one took it.
-    static bool forward(const QString& request);
-    // Becomes the running instance; false when another one already is.
-    bool listen();
+    // Accepts on `listenFd`, the channel's listening socket (not taken over).
+    explicit SingleInstance(int listenFd, QObject* parent = nullptr);
 
 signals:
     void settingsRequested();
 
 private:
-    static QString serverName();
-    QLocalServer server_;
+    void acceptAll();
+
+    int listenFd_;
+    QSocketNotifier* notifier_;
 };

@@ -2,16 +2,23 @@
 // desktop's services, and the application delegate on Qt's event loop.
 #include "Sources/QuorvexApp/AppDelegate.h"
 #include "Sources/QuorvexApp/CommandLine.h"
+#include "Sources/QuorvexApp/DisplayName.h"
+#include "Sources/QuorvexApp/InstanceChannel.h"
 #include "Sources/QuorvexApp/SingleInstance.h"
+#include "platform/x11/connection/DisplayProbe.h"
 #include "platform/x11/desktop/X11Desktop.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +51,56 @@ void quitOnTerminationSignals(AppDelegate& delegate)
     sigaction(SIGINT, &action, nullptr);
 }
 
+// Qt's X11 plugin ends the process with exit() when the display goes away;
+// the channel is removed on that path too, as on every ordinary one.
+instance::InstanceChannel* liveChannel = nullptr;
+
+void releaseChannel()
+{
+    if (liveChannel)
+        liveChannel->release();
+}
+
+// Becomes the one Quorvex of this user on this display, or hands the request
+// to the one that is; the exit status when this start ends here.
+std::optional<int> claimTheDisplay(bool wantsSettings)
+{
+    std::string problem;
+    const std::string directory = instance::channelDirectory(problem);
+    if (directory.empty()) {
+        std::fprintf(stderr, "Quorvex cannot start: %s.\n", problem.c_str());
+        return 1;
+    }
+    liveChannel = new instance::InstanceChannel(directory, instance::canonicalDisplay(qgetenv("DISPLAY").toStdString()));
+    std::atexit(releaseChannel);
+    switch (liveChannel->claim()) {
+    case instance::InstanceChannel::Claim::owner:
+        return std::nullopt;
+    case instance::InstanceChannel::Claim::failed:
+        std::fprintf(stderr, "Quorvex cannot start: %s.\n", liveChannel->error().c_str());
+        return 1;
+    case instance::InstanceChannel::Claim::running:
+        break;
+    }
+    pid_t pid = 0;
+    const auto reply = liveChannel->forward(wantsSettings ? "settings" : "ping", std::chrono::seconds(3), pid);
+    const std::string holder = pid > 0 ? " (pid " + std::to_string(pid) + ")" : std::string();
+    switch (reply) {
+    case instance::InstanceChannel::Reply::taken:
+        if (!wantsSettings)
+            std::puts("Quorvex is already running.");
+        return 0;
+    case instance::InstanceChannel::Reply::noAnswer:
+        std::fprintf(stderr, "Quorvex is already running but does not answer%s.\n", holder.c_str());
+        return 1;
+    case instance::InstanceChannel::Reply::notOurs:
+        std::fprintf(stderr, "Quorvex cannot start: %s is answered by another user's program.\n",
+                     liveChannel->socketPath().c_str());
+        return 1;
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -53,6 +110,19 @@ int main(int argc, char** argv)
     const commandline::Request request = commandline::parse(argc, argv);
     if (request.action != commandline::Action::Run)
         return commandline::answer(request);
+
+    // Qt aborts when it cannot open the display; say why and stop instead.
+    if (const auto problem = platform::x11::displayProblem()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
+    // Without a session bus libdbus would start one for us (dbus-launch
+    // --autolaunch) that outlives Quorvex; the tray does without it.
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    const bool wantsSettings = request.settings;
+    if (const auto status = claimTheDisplay(wantsSettings))
+        return *status;
 
     // A fresh panel reaches the screen about three times sooner with the
     // software scene graph than with llvmpipe's OpenGL; the user may override.
@@ -64,15 +134,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
-    const bool wantsSettings = request.settings;
-    SingleInstance instance;
-    if (!instance.listen()) {
-        if (wantsSettings && SingleInstance::forward(QStringLiteral("settings")))
-            return 0;
-        std::puts("Quorvex is already running.");
-        return 0;
-    }
-
+    SingleInstance instance(liveChannel->listenFd());
     platform::x11::X11Desktop desktop;
     AppDelegate delegate(desktop.desktop(), desktop.panelWindowHints());
     QObject::connect(&instance, &SingleInstance::settingsRequested, &delegate, &AppDelegate::showSettings);

@@ -53,6 +53,7 @@ Item {
         spacing: root.cardGap
         cacheBuffer: 240
         model: root.switcher
+        onCountChanged: root.showOpeningSelection()
 
         // The row's insets at both ends, scrolled with the cards.
         header: Item {
@@ -96,11 +97,40 @@ Item {
         easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
     }
 
-    // Only changes scroll: the selection the view opens with does not, so a
-    // new panel always starts at the leading end of the row.
+    // Changes scroll, animated. The selection the view opens with is put in
+    // sight at once, before the first frame: a panel that opens on the last
+    // card (Shift+Tab) with more cards than fit shows that card highlighted,
+    // not the leading end. A selection already in sight moves nothing, so
+    // the row usually starts at its leading end.
     Connections {
         target: root.switcher
         function onSelectedIndexChanged() { root.centreCard(root.switcher.selectedIndex) }
+    }
+
+    // The view is sized after it is made (its width is 0 when completed):
+    // the opening place is found once there is a width and a card to place.
+    property bool opened: false
+    onWidthChanged: showOpeningSelection()
+    Component.onCompleted: showOpeningSelection()
+
+    function showOpeningSelection() {
+        if (opened || strip.width <= 0)
+            return
+        strip.forceLayout()
+        const i = root.switcher.selectedIndex
+        if (i < 0 || i >= strip.count)
+            return
+        opened = true
+        if (!cardInSight(i))
+            strip.positionViewAtIndex(i, ListView.Center)
+    }
+
+    // Whether card i lies wholly inside the visible part of the strip.
+    function cardInSight(i) {
+        const card = strip.itemAtIndex(i)
+        if (!card)
+            return false
+        return card.x >= strip.contentX && card.x + card.width <= strip.contentX + strip.width
     }
 
     // Scroll targets are positions: card i is whatever the list holds at i.

@@ -113,37 +113,80 @@ Item {
 
                     Column {
                         id: labels
+                        objectName: "labels"
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         // What the texts may take: the card less its insets,
                         // the icon and the gap before the free space.
                         readonly property real available: card.cardWidth - 16 - 8 - (icon.visible ? icon.width + 8 : 0)
 
-                        // Titles and names come from other programs: plain text only.
-                        Text {
-                            objectName: "title"
-                            width: Math.min(implicitWidth, labels.available)
-                            text: card.ownerName
-                            textFormat: Text.PlainText
-                            color: "white"
-                            font.pixelSize: 12
-                            font.weight: Font.DemiBold
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            wrapMode: Text.NoWrap
+                        // Titles and names come from other programs: plain text
+                        // only. Each is cut a little way around its line:
+                        // marks stacked by the dozen on one letter would
+                        // otherwise paint over the picture and out of the card.
+                        // The room kept is half the text's size on each side,
+                        // more than real scripts take (the stacked marks of
+                        // Vietnamese capitals reach a quarter above the line).
+                        Item {
+                            width: title.width
+                            height: title.height
+
+                            Item {
+                                objectName: "titleLine"
+                                readonly property real room: title.font.pixelSize / 2
+                                x: -room
+                                y: -room
+                                width: parent.width + 2 * room
+                                height: parent.height + 2 * room
+                                clip: true
+
+                                Text {
+                                    id: title
+                                    objectName: "title"
+                                    x: parent.room
+                                    y: parent.room
+                                    width: Math.min(implicitWidth, labels.available)
+                                    text: card.ownerName
+                                    textFormat: Text.PlainText
+                                    color: "white"
+                                    font.pixelSize: 12
+                                    font.weight: Font.DemiBold
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    wrapMode: Text.NoWrap
+                                }
+                            }
                         }
 
-                        Text {
-                            objectName: "subtitle"
+                        Item {
                             visible: card.windowName !== ""
-                            width: Math.min(implicitWidth, labels.available)
-                            text: card.windowName
-                            textFormat: Text.PlainText
-                            color: Qt.rgba(1, 1, 1, 0.6)
-                            font.pixelSize: 10
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            wrapMode: Text.NoWrap
+                            width: subtitle.width
+                            height: subtitle.height
+
+                            Item {
+                                objectName: "subtitleLine"
+                                readonly property real room: subtitle.font.pixelSize / 2
+                                x: -room
+                                y: -room
+                                width: parent.width + 2 * room
+                                height: parent.height + 2 * room
+                                clip: true
+
+                                Text {
+                                    id: subtitle
+                                    objectName: "subtitle"
+                                    x: parent.room
+                                    y: parent.room
+                                    width: Math.min(implicitWidth, labels.available)
+                                    text: card.windowName
+                                    textFormat: Text.PlainText
+                                    color: Qt.rgba(1, 1, 1, 0.6)
+                                    font.pixelSize: 10
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    wrapMode: Text.NoWrap
+                                }
+                            }
                         }
                     }
                 }

@@ -115,8 +115,13 @@ void WindowManager::collectCandidates(const platform::List& entries, FilterState
 
         const platform::Rect bounds{coordinate(*boundsDict, key::x), coordinate(*boundsDict, key::y),
                                     coordinate(*boundsDict, key::width), coordinate(*boundsDict, key::height)};
+        // The window list holds only the window manager's managed clients,
+        // and the layer has already said which are ordinary windows: a small
+        // one (a tile of a tiling window manager, a terminal a few lines
+        // high) is the user's like any other. Only a window without an area
+        // has nothing to show or go to.
         const platform::Rect area = standardized(bounds);
-        if (!(area.width > 100 && area.height > 100))
+        if (!(area.width > 0 && area.height > 0))
             continue;
 
         if (!includeOtherScreens && mainScreenFrame) {

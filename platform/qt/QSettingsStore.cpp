@@ -1,6 +1,10 @@
 // Settings on QSettings, converting between stored variants and loose values.
 #include "platform/qt/QSettingsStore.h"
 
+#include "platform/Log.h"
+#include "platform/qt/FileReplacement.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -8,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+
+#include <optional>
 
 namespace platform::qt {
 
@@ -101,23 +107,66 @@ QVariant toVariant(const platform::Value& value)
     }
     return {};
 }
+// What QSettings writes for `values`, made in a private folder and read back
+// the way a later run will read it. QSettings writes some keys it read in a
+// form it cannot read again (a key ending in "/" comes out as an escaped "=",
+// a line without a value); the next launch would then find the whole file
+// damaged and lose every setting, so those keys are dropped from the text
+// and from `values`. None when no text could be made; `why` says so.
+std::optional<QByteArray> settingsText(QVariantMap& values, QString& why)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        why = QStringLiteral("no private folder for the new text: %1").arg(dir.errorString());
+        return std::nullopt;
+    }
+    QVariantMap candidate = values;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // A new path each time: QSettings answers from its own parse of a
+        // path it has seen in this process.
+        const QString out = dir.filePath(QStringLiteral("%1.conf").arg(attempt));
+        const QString copy = dir.filePath(QStringLiteral("%1-read.conf").arg(attempt));
+        {
+            QSettings settings(out, QSettings::IniFormat);
+            for (auto it = candidate.cbegin(); it != candidate.cend(); ++it)
+                settings.setValue(it.key(), it.value());
+            settings.sync();
+            if (settings.status() != QSettings::NoError || !QFile::copy(out, copy)) {
+                why = QStringLiteral("the new text could not be made in %1").arg(dir.path());
+                return std::nullopt;
+            }
+        }
+        QFile file(out);
+        if (!file.open(QIODevice::ReadOnly)) {
+            why = QStringLiteral("the new text could not be read back: %1").arg(file.errorString());
+            return std::nullopt;
+        }
+        const QByteArray text = file.readAll();
+        QSettings later(copy, QSettings::IniFormat);
+        const QStringList readable = later.allKeys();
+        if (later.status() == QSettings::NoError) {
+            values = candidate;
+            return text;
+        }
+        QVariantMap keep;
+        for (const QString& name : readable)
+            keep.insert(name, candidate.contains(name) ? candidate.value(name) : later.value(name));
+        candidate = keep;
+    }
+    why = QStringLiteral("the settings could not be written in a form that reads back");
+    return std::nullopt;
+}
+
 } // namespace
 
 QSettingsStore::QSettingsStore() : fileName_(nativeUserFile())
 {
-    if (safeToOpen(fileName_)) {
-        settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                QStringLiteral("Quorvex"), QStringLiteral("Quorvex"));
-        fileName_ = settings_->fileName();
-    }
-    inspectFile();
+    load();
 }
 
 QSettingsStore::QSettingsStore(const QString& fileName) : fileName_(fileName)
 {
-    if (safeToOpen(fileName_))
-        settings_ = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
-    inspectFile();
+    load();
 }
 
 QSettingsStore::~QSettingsStore() = default;
@@ -127,35 +176,49 @@ QString QSettingsStore::fileName() const
     return fileName_;
 }
 
-void QSettingsStore::inspectFile()
+// Each reason the file is set aside is said once, here; the file itself is
+// left as it is.
+void QSettingsStore::load()
 {
-    // Never opened: damaged for good, every value lives in memory.
-    if (!settings_) {
+    const QFileInfo info(fileName_);
+    if (!info.exists())
+        return;
+    const QString setAside = QStringLiteral("; it is left as it is and the defaults are used");
+    if (!safeToOpen(fileName_)) {
+        openable_ = false;
         damaged_ = true;
+        platform::logLine(("[Quorvex] Settings file " + fileName_ + " is not a regular file" + setAside)
+                              .toStdString());
         return;
     }
-    if (!QFileInfo::exists(settings_->fileName()))
+    if (info.isFile() && info.size() > largestFile) {
+        damaged_ = true;
+        platform::logLine(QStringLiteral("[Quorvex] Settings file %1 is %2 bytes, far larger than any settings file%3")
+                              .arg(fileName_)
+                              .arg(info.size())
+                              .arg(setAside)
+                              .toStdString());
         return;
+    }
+    QSettings settings(fileName_, QSettings::IniFormat);
     // Sections are parsed on first use; list every key now so that a format
-    // error shows before anything is read. QSettings shares a parsed file
-    // within a process, so this holds for the first store made on a file,
-    // which is the only one Quorvex makes.
-    (void)settings_->allKeys();
-    damaged_ = settings_->status() != QSettings::NoError;
+    // error shows before anything is read.
+    const QStringList keys = settings.allKeys();
+    if (settings.status() != QSettings::NoError) {
+        damaged_ = true;
+        platform::logLine(("[Quorvex] Settings file " + fileName_ + " cannot be read" + setAside).toStdString());
+        return;
+    }
+    for (const QString& key : keys)
+        values_.insert(key, settings.value(key));
 }
 
 std::optional<platform::Value> QSettingsStore::object(const std::string& key) const
 {
-    if (damaged_) {
-        auto it = heldDefaults_.find(key);
-        if (it == heldDefaults_.end())
-            return std::nullopt;
-        return it->second;
-    }
-    const QString name = toQString(key);
-    if (!settings_->contains(name))
+    const auto it = values_.constFind(toQString(key));
+    if (it == values_.cend())
         return std::nullopt;
-    return toValue(settings_->value(name));
+    return toValue(*it);
 }
 
 void QSettingsStore::setValue(const std::string& key, const platform::Value& value)
@@ -163,16 +226,12 @@ void QSettingsStore::setValue(const std::string& key, const platform::Value& val
     const QVariant variant = toVariant(value);
     if (!variant.isValid())
         return;
-    if (!settings_) {
-        heldDefaults_[key] = value;
+    values_.insert(toQString(key), variant);
+    if (!openable_) {
+        fail(fileName_ + QStringLiteral(" is not a regular file and is left as it is"));
         return;
     }
-    if (damaged_)
-        replaceDamagedFile();
-    settings_->setValue(toQString(key), variant);
-    // Written at once, so a change survives however the process ends.
-    settings_->sync();
-    dropKeysThatDoNotReadBack();
+    save();
 }
 
 void QSettingsStore::setDefault(const std::string& key, const platform::Value& value)
@@ -181,48 +240,43 @@ void QSettingsStore::setDefault(const std::string& key, const platform::Value& v
         setValue(key, value);
         return;
     }
-    if (toVariant(value).isValid())
-        heldDefaults_[key] = value;
+    const QVariant variant = toVariant(value);
+    if (variant.isValid())
+        values_.insert(toQString(key), variant);
 }
 
-// QSettings writes some keys it read in a form it cannot read again (a key
-// ending in "/" comes out as an escaped "=", a line without a value). The
-// next launch would then find the whole file damaged and lose every setting,
-// the one just changed too. The file is written again with what a later run
-// can read of it; keys that cannot be written faithfully are dropped.
-void QSettingsStore::dropKeysThatDoNotReadBack()
+// The whole file at once: a damaged one gives way to exactly what this run
+// has been using, and nothing is renamed over the old file before the new
+// one is complete on the disk.
+void QSettingsStore::save()
 {
-    for (int attempt = 0; attempt < 3 && settings_->status() == QSettings::NoError; ++attempt) {
-        // Within this process QSettings answers from its own parse of the
-        // file; a copy is read the way a later run will read the file.
-        QTemporaryDir dir;
-        const QString copy = dir.path() + QStringLiteral("/copy.conf");
-        if (!dir.isValid() || !QFile::copy(settings_->fileName(), copy))
-            return;
-        QSettings later(copy, QSettings::IniFormat);
-        const QStringList readable = later.allKeys();
-        if (later.status() == QSettings::NoError)
-            return;
-        QVariantMap keep;
-        for (const QString& name : readable)
-            keep.insert(name, settings_->contains(name) ? settings_->value(name) : later.value(name));
-        settings_->clear();
-        for (auto it = keep.cbegin(); it != keep.cend(); ++it)
-            settings_->setValue(it.key(), it.value());
-        settings_->sync();
+    QVariantMap written = values_;
+    QString why;
+    const auto text = settingsText(written, why);
+    if (text) {
+        // A missing folder is made, as on a first launch; one that cannot
+        // be made fails the write with its cause.
+        QDir().mkpath(QFileInfo(fileName_).absolutePath());
+        why = replaceFile(fileName_, *text);
     }
+    if (!why.isEmpty()) {
+        fail(QStringLiteral("Writing %1 failed: %2").arg(fileName_, why));
+        return;
+    }
+    values_ = written;
+    damaged_ = false;
+    writeFailure_.clear();
 }
 
-// The user changed a setting: the damaged file gives way to exactly what this
-// run has been using. An unwritable file stays as it is; the values then live
-// in memory for the rest of the run.
-void QSettingsStore::replaceDamagedFile()
+// Said once for each new failure: the same one again (every change on a
+// read-only home) adds nothing.
+void QSettingsStore::fail(const QString& why)
 {
-    damaged_ = false;
-    settings_->clear();
-    for (const auto& [key, value] : heldDefaults_)
-        settings_->setValue(toQString(key), toVariant(value));
-    heldDefaults_.clear();
+    const std::string failure = why.toStdString();
+    if (failure == writeFailure_)
+        return;
+    writeFailure_ = failure;
+    platform::logLine("[Quorvex] Settings not saved: " + writeFailure_);
 }
 
 } // namespace platform::qt

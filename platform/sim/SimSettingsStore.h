@@ -25,7 +25,11 @@ public:
         writes.emplace_back(key, value);
     }
 
+    std::string writeFailure() const override { return failure; }
+
     std::map<std::string, platform::Value> values;
+    // What writeFailure() answers: a disk that refuses the writes.
+    std::string failure;
     std::vector<std::pair<std::string, platform::Value>> writes;
 };
 

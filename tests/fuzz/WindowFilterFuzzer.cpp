@@ -5,6 +5,7 @@
 #include "tests/fuzz/ValueBuilder.h"
 #include "platform/sim/SimDesktop.h"
 
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -30,6 +31,8 @@ void checkCatalogue(const WindowManager& manager)
         FUZZ_CHECK(w.id > lastId);
         lastId = w.id;
         FUZZ_CHECK(w.ownerName != "Quorvex");
+        // Small windows are listed; a window with no area is not.
+        FUZZ_CHECK(std::abs(w.bounds.width) > 0 && std::abs(w.bounds.height) > 0);
     }
     const std::int64_t selected = manager.selectedIndex.get();
     FUZZ_CHECK(selected == 0 || (selected > 0 && selected < static_cast<std::int64_t>(windows.size())));

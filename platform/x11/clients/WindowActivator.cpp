@@ -1,4 +1,4 @@
-// EWMH desktop switches and activation requests, followed until the focus is where it was asked to be.
+// EWMH desktop switches and activation requests, followed until the focus is there or someone else took it.
 #include "platform/x11/clients/WindowActivator.h"
 
 #include "platform/Log.h"
@@ -84,7 +84,8 @@ bool WindowActivator::activate(xcb_window_t window, std::int32_t ownerPID)
     activeWindow.first(previouslyActive_);
     // A window that says it never takes input (xclock, xeyes) is only raised.
     const auto h = wmHints.longs();
-    takesFocus_ = !(h.size() >= 2 && (h[0] & kInputHint) && h[1] == 0);
+    const bool takesFocus = !(h.size() >= 2 && (h[0] & kInputHint) && h[1] == 0);
+    claim_.begin(window, previouslyActive_, takesFocus);
     lastPID_ = ownerPID;
     lastAt_ = std::chrono::steady_clock::now();
 
@@ -95,6 +96,7 @@ bool WindowActivator::activate(xcb_window_t window, std::int32_t ownerPID)
     // time, or the refocus wins.
     if (desktop.first(targetDesktop_, XCB_ATOM_CARDINAL) && targetDesktop_ != kAllDesktops
         && currentDesktop.first(shown, XCB_ATOM_CARDINAL) && targetDesktop_ != shown) {
+        claim_.showingWorkspace(lastUsedOn_ ? lastUsedOn_(targetDesktop_) : xcb_window_t{XCB_WINDOW_NONE});
         send(conn_.root(), atoms.netCurrentDesktop, targetDesktop_, now, 0);
         xcb_flush(c);
         stage_ = Stage::awaitingDesktop;
@@ -110,16 +112,23 @@ void WindowActivator::requestActivation(xcb_timestamp_t time)
     send(target_, conn_.atoms().netActiveWindow, kSourcePager, time, previouslyActive_);
     xcb_flush(conn_.get());
     ++requests_;
+    confirmedOnce_ = false;
     stage_ = Stage::confirming;
     timer_.start(kFirstCheckMs);
 }
 
 void WindowActivator::onEvent(const xcb_generic_event_t& event)
 {
-    if (stage_ != Stage::awaitingDesktop || (event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+    if (stage_ == Stage::idle || (event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return;
     const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if (e.window != conn_.root() || e.atom != conn_.atoms().netCurrentDesktop || desktopCheckQueued_)
+    if (e.window != conn_.root())
+        return;
+    if (e.atom == conn_.atoms().netActiveWindow) {
+        askSample();
+        return;
+    }
+    if (stage_ != Stage::awaitingDesktop || e.atom != conn_.atoms().netCurrentDesktop || desktopCheckQueued_)
         return;
     // Read outside the event handler: the pump that calls it is not to be re-entered.
     desktopCheckQueued_ = true;
@@ -128,6 +137,64 @@ void WindowActivator::onEvent(const xcb_generic_event_t& event)
         if (stage_ == Stage::awaitingDesktop)
             checkDesktop(false);
     });
+}
+
+void WindowActivator::askSample()
+{
+    // Asked now, as the change comes, so that a focus that passes through a
+    // window on its way elsewhere is still seen there; the answers are
+    // taken outside the event handler.
+    xcb_connection_t* c = conn_.get();
+    samples_.push_back({xcb_get_property(c, 0, conn_.root(), conn_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 0, 1),
+                        xcb_get_input_focus(c)});
+    xcb_flush(c);
+    if (samplesQueued_)
+        return;
+    samplesQueued_ = true;
+    QTimer::singleShot(0, &timer_, [this] {
+        samplesQueued_ = false;
+        collectSamples();
+    });
+}
+
+void WindowActivator::collectSamples()
+{
+    if (samples_.empty())
+        return;
+    conn_.roundTrips().count();
+    while (!samples_.empty() && stage_ != Stage::idle) {
+        const PendingSample pending = samples_.front();
+        samples_.pop_front();
+        const FocusClaim::Holder holder = claim_.see(sampleFrom(pending));
+        // The user clicked elsewhere, or another program asked and was
+        // given the focus: the choice is theirs now.
+        if (claim_.takenByOthers(holder))
+            finish();
+    }
+}
+
+FocusSample WindowActivator::sampleFrom(PendingSample pending)
+{
+    xcb_connection_t* c = conn_.get();
+    const Property active(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, pending.active));
+    auto focusReply = takeReply<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus_reply, pending.focus);
+    FocusSample sample;
+    active.first(sample.active);
+    xcb_window_t focus = focusReply ? focusReply->focus : xcb_window_t{XCB_WINDOW_NONE};
+    // Focus on a child of the client counts as the client's (toolkits focus inner windows).
+    for (int depth = 0; depth < kMaxFocusDepth && focus != XCB_WINDOW_NONE && focus != conn_.root()
+         && focus != XCB_INPUT_FOCUS_POINTER_ROOT;
+         ++depth) {
+        sample.focusPath.push_back(focus);
+        if (claim_.knows(focus))
+            break;
+        conn_.roundTrips().count();
+        auto tree = takeReply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, focus));
+        if (!tree)
+            break;
+        focus = tree->parent;
+    }
+    return sample;
 }
 
 void WindowActivator::onTimer()
@@ -151,46 +218,34 @@ void WindowActivator::checkDesktop(bool timedOut)
     if (!switched && !timedOut)
         return;
     timer_.stop();
+    // What the window manager focused on the way counts as its refocus.
+    collectSamples();
+    if (stage_ == Stage::idle)
+        return;
     // A window manager that never reports the switch still gets the request.
     requestActivation(now);
 }
 
-bool WindowActivator::holdsFocus(xcb_window_t focus)
-{
-    xcb_connection_t* c = conn_.get();
-    for (int depth = 0; depth < kMaxFocusDepth && focus != XCB_WINDOW_NONE && focus != conn_.root()
-         && focus != XCB_INPUT_FOCUS_POINTER_ROOT;
-         ++depth) {
-        if (focus == target_)
-            return true;
-        conn_.roundTrips().count();
-        auto tree = takeReply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, focus));
-        if (!tree)
-            return false;
-        focus = tree->parent;
-    }
-    return false;
-}
-
 void WindowActivator::checkFocus()
 {
+    // The changes seen since the last check come first, in their order.
+    collectSamples();
+    if (stage_ == Stage::idle)
+        return;
     xcb_connection_t* c = conn_.get();
-    auto active = xcb_get_property(c, 0, conn_.root(), conn_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 0, 1);
-    auto focus = xcb_get_input_focus(c);
+    const PendingSample now{
+        xcb_get_property(c, 0, conn_.root(), conn_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 0, 1),
+        xcb_get_input_focus(c)};
     auto exists = xcb_get_window_attributes(c, target_);
     conn_.roundTrips().count();
-    const Property activeWindow(takeReply<xcb_get_property_reply_t>(c, xcb_get_property_reply, active));
-    auto focusReply = takeReply<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus_reply, focus);
+    const FocusSample sample = sampleFrom(now);
     auto attributes = takeReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, exists);
     if (!attributes) {
         finish(); // the window went away meanwhile
         return;
     }
-    xcb_window_t activeNow = XCB_WINDOW_NONE;
-    activeWindow.first(activeNow);
-    const xcb_window_t focused = focusReply ? focusReply->focus : xcb_window_t{XCB_WINDOW_NONE};
-    const bool focusRight = !takesFocus_ || holdsFocus(focused);
-    if (activeNow == target_ && focusRight) {
+    const FocusClaim::Holder holder = claim_.see(sample);
+    if (holder == FocusClaim::Holder::target) {
         if (confirmedOnce_) {
             finish();
             return;
@@ -200,14 +255,18 @@ void WindowActivator::checkFocus()
         timer_.start(kSecondCheckMs);
         return;
     }
+    if (!claim_.worthAskingAgain(holder)) {
+        finish();
+        return;
+    }
     if (requests_ < kMaxRequests) {
-        confirmedOnce_ = false;
         requestActivation(conn_.clock().now());
         return;
     }
+    const xcb_window_t focused = sample.focusPath.empty() ? xcb_window_t{XCB_WINDOW_NONE} : sample.focusPath.front();
     platform::logLine("⚠️ Window " + hex(target_) + " did not get the keyboard focus after "
                       + std::to_string(requests_) + " requests: the window manager left it on " + hex(focused)
-                      + " (active window " + hex(activeNow) + ")");
+                      + " (active window " + hex(sample.active) + ")");
     finish();
 }
 
@@ -216,6 +275,12 @@ void WindowActivator::finish()
     timer_.stop();
     stage_ = Stage::idle;
     target_ = XCB_WINDOW_NONE;
+    // Answers asked for and no longer wanted are dropped as they come.
+    for (const PendingSample& p : samples_) {
+        xcb_discard_reply(conn_.get(), p.active.sequence);
+        xcb_discard_reply(conn_.get(), p.focus.sequence);
+    }
+    samples_.clear();
 }
 
 bool WindowActivator::recentlyActivated(std::int32_t pid) const

@@ -1,8 +1,13 @@
 // Raising a client through the window manager, confirmed: to its desktop
 // first when it lies on another (waiting until the window manager reports
-// the switch), then the EWMH activation request a pager would send, asked
-// again while the window manager's own refocus takes the keyboard elsewhere.
+// the switch), then the EWMH activation request a pager would send. It asks
+// again only while the focus has not gone anywhere else by choice: still
+// where it was, on nothing, or on the window manager's own refocus of the
+// workspace just shown. Once the user or another program moves the focus,
+// it stops.
 #pragma once
+
+#include "platform/x11/clients/FocusClaim.h"
 
 #include <xcb/xcb.h>
 
@@ -10,6 +15,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 
 namespace platform::x11 {
 
@@ -25,7 +32,13 @@ public:
     static constexpr int kDesktopSwitchMs = 300;
     static constexpr int kMaxRequests = 3;
 
+    // The window used last on a desktop (or none): the one the window
+    // manager will likely focus when it shows that desktop.
+    using LastUsedOn = std::function<xcb_window_t(std::uint32_t desktop)>;
+
     explicit WindowActivator(X11Connection& conn);
+
+    void setLastUsedOn(LastUsedOn lastUsedOn) { lastUsedOn_ = std::move(lastUsedOn); }
 
     // False when the window does not exist. Sends what it can at once and
     // returns; the rest follows from the event loop, never blocking.
@@ -40,21 +53,32 @@ public:
 private:
     enum class Stage { idle, awaitingDesktop, confirming };
 
+    // The answers to one look at the focus, asked when the active window changed.
+    struct PendingSample {
+        xcb_get_property_cookie_t active;
+        xcb_get_input_focus_cookie_t focus;
+    };
+
     void send(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2);
     void onEvent(const xcb_generic_event_t& event);
     void onTimer();
     void checkDesktop(bool timedOut);
     void requestActivation(xcb_timestamp_t time);
+    void askSample();
+    void collectSamples();
+    FocusSample sampleFrom(PendingSample pending);
     void checkFocus();
-    bool holdsFocus(xcb_window_t focus);
     void finish();
 
     X11Connection& conn_;
     QTimer timer_;
+    LastUsedOn lastUsedOn_;
     Stage stage_ = Stage::idle;
+    FocusClaim claim_;
+    std::deque<PendingSample> samples_;
+    bool samplesQueued_ = false;
     xcb_window_t target_ = XCB_WINDOW_NONE;
     std::uint32_t targetDesktop_ = 0;
-    bool takesFocus_ = true;
     xcb_window_t previouslyActive_ = XCB_WINDOW_NONE;
     int requests_ = 0;
     bool confirmedOnce_ = false;

@@ -2,6 +2,7 @@
 // hand-over between them so each key reaches the recognizer once.
 #include "platform/x11/keyboard/X11EventTap.h"
 
+#include "platform/x11/keyboard/HotkeyDaemons.h"
 #include "platform/x11/keyboard/KeyboardAccess.h"
 #include "platform/KeyboardHold.h"
 
@@ -147,7 +148,7 @@ platform::TapFailure X11EventTap::probe(const platform::TriggerKeys& keys)
     sync(c.get());
     if (cause == Cause::none)
         return {};
-    return {cause, kbd::windowManagerName(c.get(), root)};
+    return {cause, kbd::windowManagerName(c.get(), root), kbd::runningHotkeyDaemons()};
 }
 
 X11EventTap::X11EventTap(Connection connection, xcb_window_t root, std::uint8_t xinputOpcode,
@@ -243,8 +244,11 @@ void X11EventTap::claimTrigger(bool checkModifierKey)
     xcb_connection_t* c = connection_.get();
     const Cause cause = grabs_.take(c, root_, keyMap_, trigger_, checkModifierKey);
     platform::TapFailure now;
+    // /proc is read only with the keys refused, never while a session holds
+    // the keyboard.
     if (cause != Cause::none)
-        now = {cause, kbd::windowManagerName(c, root_)};
+        now = {cause, kbd::windowManagerName(c, root_),
+               sessionActive_ ? failure_.hotkeyDaemons : kbd::runningHotkeyDaemons()};
     if (now == failure_)
         return;
     failure_ = std::move(now);

@@ -22,6 +22,21 @@ WindowServices::WindowServices(const std::string& display)
 {
     // The title decoder's converters come from disk: opened now, not in a session.
     prepareCompoundText();
+    // The window a window manager focuses when it shows a desktop is the
+    // one used last there: an activation must not take that for the user's doing.
+    activator_.setLastUsedOn([this](std::uint32_t desktop) {
+        xcb_window_t last = XCB_WINDOW_NONE;
+        std::uint64_t latest = 0;
+        for (const ClientRecord& r : scanner_.lastScan().frontFirst) {
+            if (!r.desktop || (*r.desktop != desktop && *r.desktop != 0xFFFFFFFFu))
+                continue;
+            if (const std::uint64_t at = focusHistory_.lastActivated(r.window); at > latest) {
+                latest = at;
+                last = r.window;
+            }
+        }
+        return last;
+    });
 }
 
 } // namespace platform::x11

@@ -1,6 +1,8 @@
 // What the list holds on a real desktop: two windows of one process with one
-// title are two cards, both reachable; applications go by their menu names;
-// a real xterm's title in compound text reads as the user wrote it.
+// What the list holds on a real desktop: two windows of one process with one
+// title are two cards, both reachable; a terminal a few lines high is listed
+// like any other; applications go by their menu names; a real xterm's title
+// in compound text reads as the user wrote it.
 #include "tests/e2e/desktops/DesktopSession.h"
 
 #include "platform/x11/services/WindowServices.h"
@@ -51,6 +53,28 @@ TEST(WindowList, TwoWindowsOfOneProcessWithOneTitleAreBothReachable)
     EXPECT_TRUE(d.focusLandsOn(*first)) << d.quorvex().output();
     d.keys({"+Super_L", "Tab", "-Super_L"});
     EXPECT_TRUE(d.focusLandsOn(*second)) << d.quorvex().output();
+}
+
+// Tiling window managers make small tiles and a short terminal is small: a
+// window the window manager lists as an ordinary one is the user's, whatever its size.
+TEST(WindowList, AShortTerminalIsListedAndReachable)
+{
+    DesktopSession d(windowManagerCases().front());
+    XSession& x = d.x();
+    ASSERT_TRUE(d.launch("Command")) << d.quorvex().output();
+    const xcb_window_t shortOne = d.openTerminal("short", "30x4+20+20");
+    const xcb_window_t tall = d.openTerminal("tall", "60x15+400+20");
+    ASSERT_TRUE(shortOne && tall);
+    const auto r = x.rootRect(shortOne);
+    ASSERT_TRUE(r);
+    ASSERT_LT(r->height, 80) << "the case needs a window under 100 high with its frame";
+    x.activate(shortOne);
+    ASSERT_TRUE(d.focusLandsOn(shortOne));
+    x.activate(tall);
+    ASSERT_TRUE(d.focusLandsOn(tall));
+
+    d.keys({"+Super_L", "Tab", "-Super_L"});
+    EXPECT_TRUE(d.focusLandsOn(shortOne)) << d.quorvex().output();
 }
 
 class Names : public ::testing::Test {

@@ -155,10 +155,12 @@ TEST_F(Faults, SecondStartDuringAGestureLeavesTheFirstInCharge)
 // What sits where the settings file belongs; none of it stops the launch.
 // A run in which the user changes nothing leaves a damaged file as it is,
 // and a readable one keeps the user's settings (`keeps`; empty: unchanged).
+// Quorvex says once why it set the file aside or could not write it (`says`).
 struct BadSettings {
     const char* name;
     std::function<void(const fs::path& file)> make;
     std::string keeps;
+    std::string says = {};
 };
 
 void PrintTo(const BadSettings& settings, std::ostream* out)
@@ -181,6 +183,12 @@ TEST_P(UnusableSettings, LaunchWorksAndTheFileIsLeftAlone)
     switchesToTheOther();
     quitAndCheckOutput();
 
+    const std::string output = quorvex.output();
+    if (!GetParam().says.empty()) {
+        const auto at = output.find(GetParam().says);
+        EXPECT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.find(GetParam().says, at + 1), std::string::npos) << "said once\n" << output;
+    }
     EXPECT_EQ(fs::symlink_status(file).type(), before) << "the path holds what it held";
     if (!content.empty()) {
         if (GetParam().keeps.empty())
@@ -198,7 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
                         static const char garbage[] = "\x01\x02\xff\xfe\0[General\nmodifierKey=\xff";
                         std::ofstream(f, std::ios::binary) << std::string(garbage, sizeof garbage - 1);
                     },
-                    ""},
+                    "", "Quorvex.conf cannot be read; it is left as it is"},
+        // Readable, but far larger than any settings file: never parsed.
+        BadSettings{"FarTooLarge",
+                    [](const fs::path& f) {
+                        std::ofstream(f) << "[General]\nincludeOtherSpaces=false\n;" << std::string(3 << 20, 'x') << "\n";
+                    },
+                    "", "far larger than any settings file; it is left as it is"},
         BadSettings{"HalfWrittenWithOtherSettings",
                     [](const fs::path& f) { std::ofstream(f) << "[General]\nincludeOtherSpaces=false\nmodifierKey=Co"; },
                     "includeOtherSpaces=false"},
@@ -210,15 +224,18 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::create_symlink(target, f);
                     },
                     "includeOtherSpaces=false"},
-        BadSettings{"LinkToADevice", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, ""},
-        BadSettings{"Folder", [](const fs::path& f) { fs::create_directories(f); }, ""},
-        BadSettings{"Fifo", [](const fs::path& f) { mkfifo(f.c_str(), 0600); }, ""},
+        BadSettings{"LinkToADevice", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "",
+                    "Quorvex.conf is not a regular file; it is left as it is"},
+        BadSettings{"Folder", [](const fs::path& f) { fs::create_directories(f); }, "",
+                    "Quorvex.conf cannot be read; it is left as it is"},
+        BadSettings{"Fifo", [](const fs::path& f) { mkfifo(f.c_str(), 0600); }, "",
+                    "Quorvex.conf is not a regular file; it is left as it is"},
         BadSettings{"ConfigFolderIsAFile",
                     [](const fs::path& f) {
                         fs::remove_all(f.parent_path());
                         std::ofstream(f.parent_path()) << "not a folder";
                     },
-                    ""}),
+                    "", "failed: Not a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

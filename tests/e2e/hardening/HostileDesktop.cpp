@@ -49,6 +49,10 @@ const std::regex qtFontNote(R"(  OpenType support missing for ".*", script [0-9]
 // the activation give up after its last request, and say so.
 const std::regex focusGivenUp("\u26A0\uFE0F Window 0x[0-9a-f]+ did not get the keyboard focus after [0-9]+ requests: .*");
 
+// A settings file set aside at start, or a write the disk refused: said
+// once, by design, when a test puts something unusable where the file goes.
+const std::regex settingsNote(R"(\[Quorvex\] Settings (file .*; it is left as it is and the defaults are used|not saved: .*))");
+
 } // namespace
 
 const std::vector<HostileWindow>& hostileWindows()
@@ -133,7 +137,8 @@ std::vector<std::string> HostileDesktop::unexpectedLines() const
     std::vector<std::string> lines;
     std::istringstream in(quorvex.output());
     for (std::string line; std::getline(in, line);) {
-        if (!knownLines.contains(line) && !std::regex_match(line, qtFontNote) && !std::regex_match(line, focusGivenUp))
+        if (!knownLines.contains(line) && !std::regex_match(line, qtFontNote) && !std::regex_match(line, focusGivenUp)
+            && !std::regex_match(line, settingsNote))
             lines.push_back(line);
     }
     return lines;

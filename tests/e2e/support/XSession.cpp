@@ -58,8 +58,13 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
             if (fd != keepFd)
                 close(fd);
         }
-        for (const auto& kv : env)
-            putenv(strdup(kv.c_str()));
+        // "NAME=value" sets, a bare "NAME" removes.
+        for (const auto& kv : env) {
+            if (kv.find('=') == std::string::npos)
+                unsetenv(kv.c_str());
+            else
+                putenv(strdup(kv.c_str()));
+        }
         std::vector<char*> args;
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -108,10 +113,14 @@ Process& Process::operator=(Process&& other) noexcept
 
 Process::~Process()
 {
+    // The whole process group (each child leads one of its own), so what it
+    // started goes too: dbus-run-session ends on SIGTERM without ending its
+    // dbus-daemon. Signalled only while the leader is not yet reaped, so the
+    // group's number cannot belong to anyone else.
     if (pid_ > 0 && running()) {
-        kill(SIGTERM);
+        ::kill(-pid_, SIGTERM);
         if (!wait(2s)) {
-            kill(SIGKILL);
+            ::kill(-pid_, SIGKILL);
             wait(2s);
         }
     }
@@ -184,6 +193,7 @@ XSession::XSession(SessionOptions options) : options_(std::move(options))
     if (xcb_connection_has_error(conn_))
         throw std::runtime_error("cannot connect to " + display_);
     root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+    settleKeyboardDevice();
 
     if (options_.prepareHome)
         options_.prepareHome(home_);
@@ -222,6 +232,20 @@ XSession::XSession(SessionOptions options) : options_(std::move(options))
     }
 }
 
+void XSession::settleKeyboardDevice()
+{
+    // The core keyboard takes on the key map of the device each key comes
+    // from, and the server tells every client when it switches: the first
+    // XTEST key does so. openbox answers by dropping all its key grabs and
+    // making them again, one round trip per binding; a grab made meanwhile
+    // (a test that chooses Alt) takes Alt+Tab from it for good. One key now,
+    // before any client runs, makes the switch while nobody is listening.
+    tap("Shift_L");
+    // The notices of the switch came to this connection too.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(conn_))
+        free(event);
+}
+
 bool XSession::waitUntilManaging()
 {
     // openbox publishes its check window before it handles map requests; a
@@ -256,6 +280,12 @@ XSession::~XSession()
     std::error_code ec;
     if (!std::getenv("QUORVEX_KEEP_E2E_HOME"))
         fs::remove_all(home_, ec);
+}
+
+void XSession::stopServer()
+{
+    xvfb_.kill(SIGKILL);
+    xvfb_.wait(10s);
 }
 
 Process XSession::spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv)

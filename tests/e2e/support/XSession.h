@@ -68,8 +68,12 @@ public:
     xcb_connection_t* connection() const { return conn_; }
     xcb_window_t root() const { return root_; }
 
-    // Starts a program on this display with the session's HOME.
+    // Starts a program on this display with the session's HOME; in
+    // `extraEnv`, "NAME=value" sets a variable and a bare "NAME" removes it.
     Process spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
+
+    // Ends the X server at once, as when it crashes.
+    void stopServer();
 
     // Polls until `done` holds or `timeout` passes.
     static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -113,6 +117,7 @@ public:
 
 private:
     bool waitUntilManaging();
+    void settleKeyboardDevice();
 
     SessionOptions options_;
     std::string home_;

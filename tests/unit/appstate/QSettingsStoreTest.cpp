@@ -1,6 +1,7 @@
 // The settings file on disk: where it lives, what a later run reads back
 // from its text, and that a damaged file neither stops start-up nor is lost.
 #include "platform/qt/QSettingsStore.h"
+#include "tests/support/RefusingDisk.h"
 #include "tests/unit/appstate/SwitcherRig.h"
 
 #include <QDir>
@@ -10,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +35,12 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QFile::WriteOnly | QFile::Truncate));
     file.write(bytes);
+}
+
+// Everything in a folder, hidden files too: a failed write leaves nothing beside the file.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // Quorvex's own settings on the simulated desktop, but stored in a real file.
@@ -236,4 +247,121 @@ TEST_F(QSettingsStoreTest, SomethingOtherThanAFileIsNeverOpened)
         EXPECT_FALSE(after.isFile()) << "not replaced by a file";
         EXPECT_EQ(after.symLinkTarget(), before);
     }
+}
+
+// The disk refuses the new file (full, a file where the folder belongs, a
+// read-only folder): the file keeps every byte it had, nothing is left
+// beside it, the failure names the file and the real cause in one log line,
+// and the change holds in memory until a later write succeeds and takes it
+// along.
+TEST_F(QSettingsStoreTest, AWriteThatFailsKeepsTheFileAndSaysWhy)
+{
+    const QByteArray before = "[General]\nincludeOtherScreens=true\nincludeOtherSpaces=true\nmodifierKey=Option\n";
+    const QString folder = config.path() + "/Quorvex";
+    struct Case {
+        const char* name;
+        const char* cause;
+        // Sets up the failure; false when this system cannot make it.
+        std::function<bool()> prepare;
+        std::function<void()> undo;
+    };
+    std::vector<Case> cases = {
+        {"a full disk", "No space left on device", [&] { return mountFullDisk(folder, file, before); },
+         [&] { unmountFolder(folder); }},
+        {"a read-only home", "Read-only file system", [&] { return mountReadOnly(config.path()); },
+         [&] { unmountFolder(config.path()); }},
+        {"a file where the folder belongs", "Not a directory",
+         [&] {
+             QDir(folder).removeRecursively();
+             writeAll(folder, "not a folder");
+             return true;
+         },
+         [&] { QFile::remove(folder); }},
+    };
+    // Root writes into a read-only folder all the same.
+    if (geteuid() != 0) {
+        cases.push_back({"a read-only folder", "Permission denied",
+                         [&] { return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner); },
+                         [&] {
+                             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                         }});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        writeAll(file, before);
+        if (!c.prepare()) {
+            std::printf("[skipped] %s: not possible here\n", c.name);
+            continue;
+        }
+        const bool folderIsAFile = QFileInfo(folder).isFile();
+        const QString around = folderIsAFile ? config.path() : folder;
+        const QStringList entriesBefore = entries(around);
+
+        {
+            platform::qt::QSettingsStore store;
+            EXPECT_TRUE(store.writeFailure().empty());
+            testing::internal::CaptureStdout();
+            store.setValue("modifierKey", platform::Value("Control"));
+            const std::string log = testing::internal::GetCapturedStdout();
+
+            const std::string failure = store.writeFailure();
+            EXPECT_NE(failure.find(file.toStdString()), std::string::npos) << failure;
+            EXPECT_NE(failure.find(c.cause), std::string::npos) << failure;
+            EXPECT_EQ(log, "[Quorvex] Settings not saved: " + failure + "\n") << "one line, said at once";
+            if (folderIsAFile)
+                EXPECT_EQ(readAll(folder), "not a folder");
+            else
+                EXPECT_EQ(readAll(file), before) << "the old file, whole";
+            EXPECT_EQ(entries(around), entriesBefore) << "nothing left beside it";
+            EXPECT_EQ(store.object("modifierKey")->storage, platform::Value("Control").storage) << "held for this run";
+
+            c.undo();
+            store.setValue("includeOtherScreens", platform::Value(false));
+            EXPECT_EQ(store.writeFailure(), "") << "a write that works clears it";
+        }
+        // With no file to read, the run knew only its own changes.
+        EXPECT_EQ(readAll(file).toStdString(),
+                  folderIsAFile ? "[General]\nincludeOtherScreens=false\nmodifierKey=Control\n"
+                                : "[General]\nincludeOtherScreens=false\nincludeOtherSpaces=true\nmodifierKey=Control\n")
+            << "the change that failed goes along";
+    }
+}
+
+// A settings file is under a kilobyte; a huge one is not Quorvex's and is
+// never parsed (it would hold the launch for as long as reading it takes):
+// set aside like a damaged one, said once, kept until the user changes a setting.
+TEST_F(QSettingsStoreTest, AFileFarLargerThanAnySettingsFileIsSetAside)
+{
+    const QByteArray text = "[General]\nmodifierKey=Control\n; "
+        + QByteArray(platform::qt::QSettingsStore::largestFile, 'x') + "\n";
+    writeAll(file, text);
+    testing::internal::CaptureStdout();
+    platform::qt::QSettingsStore store;
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(store.isDamaged());
+    EXPECT_NE(log.find("[Quorvex] Settings file " + file.toStdString() + " is "), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+
+    FileRig rig(store);
+    AppState& app = rig.start();
+    EXPECT_EQ(app.modifierKey(), ModifierKey::command) << "the defaults";
+    EXPECT_EQ(readAll(file), text) << "left as it is";
+    app.setModifierKey(ModifierKey::option);
+    EXPECT_EQ(readAll(file), "[General]\nincludeOtherScreens=true\nincludeOtherSpaces=true\nmodifierKey=Option\n");
+}
+
+// A settings file kept elsewhere and linked in (a dotfiles folder): a change
+// rewrites the file the link names, and the link stays.
+TEST_F(QSettingsStoreTest, ALinkedFileIsRewrittenThroughTheLink)
+{
+    const QString kept = config.path() + "/dotfiles/Quorvex.conf";
+    writeAll(kept, "[General]\nmodifierKey=Option\n");
+    ASSERT_TRUE(QDir().mkpath(config.path() + "/Quorvex"));
+    ASSERT_TRUE(QFile::link(kept, file));
+    platform::qt::QSettingsStore store;
+    store.setValue("includeOtherSpaces", platform::Value(false));
+    EXPECT_EQ(store.writeFailure(), "");
+    EXPECT_EQ(QFileInfo(file).symLinkTarget(), kept);
+    EXPECT_EQ(readAll(kept), "[General]\nincludeOtherSpaces=false\nmodifierKey=Option\n");
 }

@@ -35,6 +35,9 @@ TEST_F(TapFailures, EachCauseAtStartIsPublishedAndLoggedWithItsReason)
     const Case cases[] = {
         {{Cause::combinationTaken, "Openbox"}, ModifierKey::option, "Alt+Tab is taken by another program (Openbox)"},
         {{Cause::combinationTaken, ""}, ModifierKey::control, "Ctrl+Tab is taken by another program"},
+        // A hotkey daemon running beside the window manager is named first.
+        {{Cause::combinationTaken, "bspwm", {"sxhkd"}}, ModifierKey::command,
+         "Super+Tab is taken by another program (sxhkd or bspwm)"},
         {{Cause::modifierTaken, "IceWM"}, ModifierKey::command,
          "the Super key is held by another program (IceWM), so Super+Tab never reaches Quorvex"},
         {{Cause::noXInput2, ""}, ModifierKey::option, "the X server lacks XInput 2.1, which Quorvex needs to see keys"},

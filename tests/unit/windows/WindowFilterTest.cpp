@@ -112,11 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"AlphaTiny", put(key::alpha, 0.01), true},
         EntryCase{"AlphaMissing", erase(key::alpha), true},
         EntryCase{"AlphaText", put(key::alpha, "0"), true},
-        // size: both strictly above 100
-        EntryCase{"Size100x500", size(100, 500), false},
-        EntryCase{"Size500x100", size(500, 100), false},
+        // size: any area at all; small tiles and short terminals are windows too
+        EntryCase{"Size100x500", size(100, 500), true},
+        EntryCase{"Size500x100", size(500, 100), true},
         EntryCase{"Size101x101", size(101, 101), true},
+        EntryCase{"SizeOfAShortTerminal", size(190, 78), true},
+        EntryCase{"Size1x1", size(1, 1), true},
         EntryCase{"SizeZero", size(0, 0), false},
+        EntryCase{"SizeZeroWide", size(0, 500), false},
+        EntryCase{"SizeZeroHigh", size(500, 0), false},
+        EntryCase{"SizeNotANumber", size(std::nan(""), 500), false},
         EntryCase{"SizeNegativeExtent", size(-300, 300), true},
         // title and on-screen flag never reject
         EntryCase{"TitleMissing", erase(key::name), true},
@@ -164,7 +169,7 @@ TEST_F(WindowFilter, NegativeExtentsAreKeptAsReported)
 }
 
 // The regular-application test runs after the layer, owner, duplicate and
-// opacity tests and before the size test, once per process and refresh.
+// opacity tests and before the area test, once per process and refresh.
 TEST_F(WindowFilter, AsksForEachProcessOnceAndOnlyForEntriesThatGetThatFar)
 {
     platform::Dict layered = entry(1, 601);
@@ -173,8 +178,8 @@ TEST_F(WindowFilter, AsksForEachProcessOnceAndOnlyForEntriesThatGetThatFar)
     excluded[key::ownerName] = platform::Value("Dock");
     platform::Dict transparent = entry(3, 603);
     transparent[key::alpha] = platform::Value(0.0);
-    platform::Dict tiny = entry(4, 604, "Tiny", {0, 0, 50, 50});
-    onScreenList({layered, excluded, transparent, tiny, entry(5, 501, "A"), entry(6, 501, "B")});
+    platform::Dict flat = entry(4, 604, "Flat", {0, 0, 50, 0});
+    onScreenList({layered, excluded, transparent, flat, entry(5, 501, "A"), entry(6, 501, "B")});
     completeList({entry(7, 501, "C"), entry(5, 501, "A"), entry(8, 700, "D")});
     sim.applications.addProcess(700, platform::ActivationPolicy::accessory);
 
@@ -211,12 +216,12 @@ TEST_F(WindowFilter, WhatAnEarlierStepRecordedStaysRecorded)
     transparent[key::alpha] = platform::Value(0.0);
     platform::Dict layered = entry(8, 501, "Layered");
     layered[key::layer] = platform::Value(3);
-    platform::Dict small = entry(9, 501, "Same", {0, 0, 90, 90});
-    onScreenList({transparent, layered, small});
+    platform::Dict flat = entry(9, 501, "Same", {0, 0, 90, 0});
+    onScreenList({transparent, layered, flat});
     completeList({entry(7, 501, "Faded"), entry(8, 501, "Layered"), entry(10, 501, "Same")});
 
     manager.refreshWindows(true, true);
-    EXPECT_EQ(listed(), (Numbers{8, 10})) << "7 was seen in the first pass; 9 was turned away before its number was recorded";
+    EXPECT_EQ(listed(), (Numbers{8, 10})) << "7 and 9 were seen in the first pass; 8 was turned away before its number was recorded";
 }
 
 struct ScreenCase {

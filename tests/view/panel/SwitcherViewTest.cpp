@@ -43,15 +43,15 @@ TEST_F(SwitcherView, ThreeWindowsGiveThreeCardsAndTheMiddleOneHighlighted)
     }
 }
 
-TEST_F(SwitcherView, LaterSelectionsScrollTheCardToTheCentreButTheFirstDoesNot)
+TEST_F(SwitcherView, LaterSelectionsScrollTheCardToTheCentreButOneInSightAtOpeningDoesNot)
 {
     setWindows(10);
-    windowManager().selectedIndex = 4;
+    windowManager().selectedIndex = 3;
     ASSERT_TRUE(show());
     ASSERT_DOUBLE_EQ(strip()->width(), 1152);
     EXPECT_DOUBLE_EQ(strip()->property("contentWidth").toDouble(), 2392);
     QTest::qWait(300);
-    EXPECT_DOUBLE_EQ(contentX(), 0) << "the opening selection does not scroll";
+    EXPECT_DOUBLE_EQ(contentX(), 0) << "an opening selection in sight does not scroll";
 
     windowManager().selectedIndex = 5;
     EXPECT_DOUBLE_EQ(contentX(), 0) << "animated, not a jump";
@@ -66,18 +66,30 @@ TEST_F(SwitcherView, LaterSelectionsScrollTheCardToTheCentreButTheFirstDoesNot)
     ASSERT_TRUE(waitFor([&] { return contentX() == 0; })) << contentX();
 }
 
-TEST_F(SwitcherView, OpeningOnTheLastCardShowsTheLeadingEnd)
+// Shift+Tab opens on the last card: with more cards than fit, the strip
+// shows it highlighted from the first frame, without an animation to wait for.
+TEST_F(SwitcherView, OpeningOnACardOutOfSightShowsItFromTheFirstFrame)
 {
-    setWindows(10);
-    windowManager().selectedIndex = 9;
-    ASSERT_TRUE(show());
-    QTest::qWait(300);
-    EXPECT_DOUBLE_EQ(contentX(), 0);
-    // Out of sight, so not made yet; brought into sight, it is the highlighted one.
-    strip()->setProperty("contentX", strip()->property("originX").toDouble()
-                                         + strip()->property("contentWidth").toDouble() - strip()->width());
-    ASSERT_TRUE(waitFor([&] { return card(9) != nullptr; }));
-    EXPECT_TRUE(selected(9));
+    struct Case {
+        int selected;
+        double contentX;
+    };
+    // 12 cards: 2864 wide in a 1152-wide strip.
+    const Case cases[] = {{11, 1712}, {6, 974}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        setWindows(12);
+        windowManager().selectedIndex = c.selected;
+        ASSERT_TRUE(show());
+        EXPECT_DOUBLE_EQ(contentX(), c.contentX);
+        QQuickItem* chosen = card(c.selected);
+        ASSERT_TRUE(chosen);
+        EXPECT_TRUE(selected(c.selected));
+        const QRectF onStrip = chosen->mapRectToItem(strip(), QRectF(0, 0, chosen->width(), chosen->height()));
+        EXPECT_GE(onStrip.left(), 0);
+        EXPECT_LE(onStrip.right(), strip()->width());
+        controller->hidePanel();
+    }
 }
 
 TEST_F(SwitcherView, ScrollTargetsArePositionsInTheCurrentList)

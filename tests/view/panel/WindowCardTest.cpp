@@ -28,6 +28,19 @@ protected:
     // Positions inside the card before its selection scale.
     QPointF inCard(QQuickItem* c, const char* name) { return part(c, name)->mapToItem(part(c, "body"), QPointF(0, 0)); }
     double xInCard(QQuickItem* c, const char* name) { return inCard(c, name).x(); }
+    // The whole strip as drawn, once the selection look has settled.
+    QImage drawnStrip()
+    {
+        QTest::qWait(300);
+        auto grab = controller->view()->grabToImage();
+        if (!grab)
+            return {};
+        bool ready = false;
+        QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
+        if (!waitFor([&] { return ready; }))
+            return {};
+        return grab->image().convertToFormat(QImage::Format_ARGB32);
+    }
 };
 
 TEST_F(WindowCard, PictureFitsTheAreaWithItsAspectKept)
@@ -100,7 +113,7 @@ TEST_F(WindowCard, TextLinesFollowTheTitle)
     ASSERT_TRUE(untitled);
     QQuickItem* title = part(untitled, "title");
     EXPECT_FALSE(part(untitled, "subtitle")->isVisible()) << "no second line for an empty title";
-    EXPECT_DOUBLE_EQ(title->parentItem()->height(), title->height()) << "one line only";
+    EXPECT_DOUBLE_EQ(part(untitled, "labels")->height(), title->height()) << "one line only";
     EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), 12);
     EXPECT_EQ(title->property("font").value<QFont>().weight(), QFont::DemiBold);
 
@@ -168,6 +181,59 @@ TEST_F(WindowCard, HostileTextsStayLiteralOnOneElidedLine)
             EXPECT_LT(label->height(), 1.5 * (std::string(name) == "title" ? titleLine : subtitleLine)) << name;
             EXPECT_LE(xInCard(cardItem, name) + label->width(), 220 - 8) << name;
         }
+    }
+}
+
+// A title stacked deep with combining marks ("Zalgo" text) keeps to its
+// card: what the texts paint outside the card's rectangle is nothing.
+TEST_F(WindowCard, CombiningMarksStayInsideTheCard)
+{
+    QString stacked;
+    for (QChar base : QStringLiteral("Zalgo")) {
+        stacked += base;
+        // Marks of one kind in a row stack on one another: the acutes
+        // upward, the rings below downward, far past the line.
+        for (int i = 0; i < 20; ++i)
+            stacked += QChar(char16_t(0x0301));
+        for (int i = 0; i < 20; ++i)
+            stacked += QChar(char16_t(0x0325));
+    }
+    const std::string marks = stacked.toStdString();
+    QQuickItem* plainCard = showOne(window(0, "App", ""));
+    ASSERT_TRUE(plainCard);
+    const QRectF cardRect = plainCard->mapRectToItem(controller->view(), QRectF(0, 0, 220, 180));
+    const QImage plain = drawnStrip();
+    ASSERT_TRUE(showOne(window(0, marks, marks)));
+    const QImage marked = drawnStrip();
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_EQ(plain.size(), marked.size());
+    // The selected card is scaled by 1.02 around its centre: its painted
+    // edge lies up to about 2 points outside its rectangle, in both images alike.
+    int outside = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            if (cardRect.contains(QPointF(x + 0.5, y + 0.5)))
+                continue;
+            outside += plain.pixel(x, y) != marked.pixel(x, y);
+        }
+    }
+    EXPECT_EQ(outside, 0) << "pixels of the texts outside the card";
+}
+
+// What the lines keep is enough for real scripts: Vietnamese capitals carry
+// two marks stacked above the line, and none of them is cut.
+TEST_F(WindowCard, MarksOfRealScriptsAreNotCut)
+{
+    for (const char* text : {"\u1EA4\u1EA6\u1EA8\u1EAA\u1EAC \u1EBE\u1EC0\u1EC2\u1EC4\u1EC6", "Ti\u1EBFng Vi\u1EC7t"}) {
+        SCOPED_TRACE(text);
+        QQuickItem* cardItem = showOne(window(0, text, text));
+        ASSERT_TRUE(cardItem);
+        const QImage kept = drawnStrip();
+        for (const char* line : {"titleLine", "subtitleLine"})
+            part(cardItem, line)->setClip(false);
+        const QImage whole = drawnStrip();
+        ASSERT_FALSE(kept.isNull());
+        EXPECT_TRUE(kept == whole) << "a mark was cut";
     }
 }
 

@@ -1,7 +1,10 @@
 // The login entry's Exec line: a program path becomes exactly one argument,
 // whatever characters it holds, or no entry at all.
 #include "Sources/QuorvexApp/AutostartEntry.h"
+#include "tests/support/FileSizeLimit.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -41,4 +44,63 @@ TEST(AutostartEntry, APathNoEntryCanHoldIsRefusedAndNothingIsWritten)
     }
     // Turning off what is not there is no failure.
     EXPECT_TRUE(AutostartEntry(path, "/usr/bin/quorvex").setEnabled(false).isEmpty());
+}
+
+// The disk refuses the entry (here: the file-size limit, which fails a write
+// as a full disk does): whatever was there stays byte for byte, no empty or
+// half entry takes its place, nothing is left beside it, and the answer says
+// why in the system's words.
+TEST(AutostartEntry, AnEntryTheDiskRefusesLeavesWhatWasThere)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("autostart");
+    const QString path = folder + "/quorvex.desktop";
+    const QByteArray off = "[Desktop Entry]\nExec=quorvex\nHidden=true\n";
+    for (const QByteArray& before : {QByteArray(), off}) {
+        SCOPED_TRACE(before.isEmpty() ? "no entry" : "an entry switched off");
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (!before.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        AutostartEntry entry(path, "/usr/bin/quorvex");
+        QString why;
+        {
+            FileSizeLimit limit(0);
+            ASSERT_TRUE(limit.active());
+            why = entry.setEnabled(true);
+        }
+        EXPECT_TRUE(why.contains(path)) << why.toStdString();
+        EXPECT_TRUE(why.contains("File too large")) << why.toStdString();
+        EXPECT_FALSE(entry.isEnabled());
+        QFile file(path);
+        if (before.isEmpty()) {
+            EXPECT_FALSE(file.exists());
+        } else {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), before);
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                  before.isEmpty() ? 0 : 1)
+            << "nothing left beside it";
+    }
+}
+
+// An entry that starts nothing at login (empty, cut short before its
+// command) is off, whatever its name says.
+TEST(AutostartEntry, AnEntryThatStartsNothingIsOff)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quorvex.desktop");
+    for (const char* text : {"", "[Desktop Entry]\nType=Application\nName=Quorvex\n", "[Desktop Entry]\nExec=\n",
+                             "[Other]\nExec=quorvex\n"}) {
+        SCOPED_TRACE(text);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        EXPECT_FALSE(AutostartEntry(path).isEnabled());
+    }
 }

@@ -31,7 +31,12 @@ void SettingsFixture::TearDown()
 
 void SettingsFixture::open()
 {
-    appState = std::make_unique<AppState>(sim.desktop());
+    const platform::Desktop simulated = sim.desktop();
+    appState = std::make_unique<AppState>(
+        store ? platform::Desktop{simulated.mainQueue,  simulated.clock,        *store,
+                                  simulated.keyboard,   simulated.windowServer, simulated.applications,
+                                  simulated.accessibility, simulated.permissions}
+              : simulated);
     engine = std::make_unique<QQmlEngine>();
     reopen();
 }

@@ -45,6 +45,9 @@ protected:
     int helpOpened = 0;
 
     platform::sim::SimDesktop sim;
+    // A store of the test's own (a real file) in place of the simulated one;
+    // set before open().
+    platform::SettingsStore* store = nullptr;
     std::unique_ptr<AppState> appState;
     // Declared after the state: the window goes first.
     std::unique_ptr<QQmlEngine> engine;

@@ -3,6 +3,9 @@
 #include "tests/view/settings/SettingsFixture.h"
 
 #include "Sources/QuorvexApp/AutostartEntry.h"
+#include "platform/qt/QSettingsStore.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/RefusingDisk.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -15,6 +18,8 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -212,6 +217,10 @@ TEST_P(PermissionRows, ShowTheFlagsWithWhatIsMissingAndEveryButtonHelpsOnce)
     sim.permissions.keyboardProblem = platform::KeyboardAccessProblem::waylandSession;
     sim.permissions.pictureProblem = platform::PictureAccessProblem::noComposite;
     ASSERT_NO_FATAL_FAILURE(open());
+    // Keyboard access is green only with the switcher's keys taken.
+    if (c.keyboard)
+        appState->startMonitoring();
+    settle();
 
     const struct {
         const char* row;
@@ -300,6 +309,8 @@ TEST_F(SettingsFixture, RowsChangeOnlyWithTheRecheckAfterARequest)
 {
     sim.permissions.accessibilityTrusted = false;
     ASSERT_NO_FATAL_FAILURE(open());
+    appState->startMonitoring();
+    settle();
     QQuickItem* row = item("keyboardAccessRow");
     click(visibleItems("fixButton", row).at(0));
 
@@ -361,9 +372,11 @@ TEST_F(SettingsFixture, StartAtLoginWritesAndRemovesTheAutostartEntry)
     }
 }
 
+// A file where the autostart folder belongs, or a disk that refuses the
+// entry (the file-size limit fails the write as a full disk does): the
+// switch shows the file, off, and the line under it says why.
 TEST_F(SettingsFixture, StartAtLoginThatCannotBeWrittenSaysWhyAndStaysOff)
 {
-    // A file where the autostart folder belongs.
     QFile blocker(configHome.filePath("autostart"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -372,8 +385,89 @@ TEST_F(SettingsFixture, StartAtLoginThatCannotBeWrittenSaysWhyAndStaysOff)
     click(item("startAtLoginToggle"));
     EXPECT_FALSE(item("startAtLoginToggle")->property("checked").toBool()) << "the switch shows the file";
     ASSERT_EQ(visibleItems("startAtLoginError").size(), 1u);
-    EXPECT_TRUE(text("startAtLoginError").contains(configHome.filePath("autostart")))
+    EXPECT_TRUE(text("startAtLoginError").contains(configHome.filePath("autostart") + ": it is not a folder"))
         << text("startAtLoginError").toStdString();
+
+    ASSERT_TRUE(QFile::remove(configHome.filePath("autostart")));
+    {
+        FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.active());
+        click(item("startAtLoginToggle"));
+    }
+    settle();
+    EXPECT_FALSE(item("startAtLoginToggle")->property("checked").toBool()) << "no empty entry that reads as on";
+    EXPECT_FALSE(QFileInfo::exists(autostartFile()));
+    EXPECT_TRUE(text("startAtLoginError").contains(autostartFile() + ": File too large"))
+        << text("startAtLoginError").toStdString();
+}
+
+// --- Saving the settings ----------------------------------------------------
+
+// The disk refuses a change: a line under the settings says it was not
+// saved, why (the real cause and the file) and that it lasts until Quorvex
+// quits; the choice itself holds for this run, the file keeps what it had,
+// and the next change that is saved clears the line.
+TEST_F(SettingsFixture, AChangeTheDiskRefusesIsSaidInTheWindow)
+{
+    const QString folder = configHome.filePath("Quorvex");
+    const QString file = folder + "/Quorvex.conf";
+    const QByteArray before = "[General]\nincludeOtherScreens=true\nincludeOtherSpaces=true\nmodifierKey=Command\n";
+    const struct {
+        const char* name;
+        const char* cause;
+        std::function<bool()> prepare;
+        std::function<void()> undo;
+    } cases[] = {
+        {"a full disk", "No space left on device", [&] { return mountFullDisk(folder, file, before); },
+         [&] { unmountFolder(folder); }},
+        {"a read-only home", "Read-only file system", [&] { return mountReadOnly(configHome.path()); },
+         [&] { unmountFolder(configHome.path()); }},
+        // Set aside as damaged at start, so nothing is written before the change.
+        {"a folder where the file belongs", "Is a directory", [&] { return QFile::remove(file) && QDir().mkpath(file); },
+         [&] { QDir(file).removeRecursively(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile(file).remove();
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(before);
+        }
+        if (!c.prepare()) {
+            std::printf("[skipped] %s: not possible here\n", c.name);
+            continue;
+        }
+        platform::qt::QSettingsStore realStore(file);
+        store = &realStore;
+        ASSERT_NO_FATAL_FAILURE(open());
+        EXPECT_TRUE(visibleItems("settingsError").empty());
+
+        click(item("segmentOption"));
+        EXPECT_EQ(appState->modifierKey(), ModifierKey::option) << "in effect for this run";
+        EXPECT_TRUE(item("segmentOption")->property("selected").toBool());
+        ASSERT_EQ(visibleItems("settingsError").size(), 1u);
+        const QString line = text("settingsError");
+        EXPECT_TRUE(line.startsWith("Settings could not be saved; changes last until Quorvex quits.")) << line.toStdString();
+        EXPECT_TRUE(line.contains(file + " failed: " + c.cause)) << line.toStdString();
+        if (QFileInfo(file).isFile()) {
+            QFile in(file);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            EXPECT_EQ(in.readAll(), before);
+        }
+        const QImage shot = grab();
+        const QString name = QStringLiteral("settings-not-saved-%1.png").arg(&c - cases + 1);
+        EXPECT_TRUE(shot.save(QDir(QStringLiteral(QUORVEX_SHOT_DIR)).filePath(name)));
+
+        c.undo();
+        click(item("otherScreensToggle"));
+        EXPECT_TRUE(visibleItems("settingsError").empty()) << text("settingsError").toStdString();
+        window.reset();
+        appState.reset();
+        store = nullptr;
+    }
 }
 
 // --- Status -----------------------------------------------------------------
@@ -487,18 +581,126 @@ TEST_F(SettingsFixture, InactiveStatusSaysWhyAndAFreeKeyChosenMakesItActive)
     EXPECT_EQ(text("statusLabel"), "Inactive");
 }
 
+// With the keys taken, the first screen (no scrolling, default size) says
+// that the switcher is off, why (the combination and who may hold it) and
+// what to do: each free modifier as a button, Start, what Ctrl+Tab costs,
+// how to free the keys; keyboard access is not green meanwhile.
+TEST_F(SettingsFixture, SwitcherOffIsSaidFirstWithWhyAndWhatToDo)
+{
+    using Cause = platform::TapFailure::Cause;
+    const std::uint64_t superMask = modifierkey::flagMask(ModifierKey::command);
+    const std::uint64_t altMask = modifierkey::flagMask(ModifierKey::option);
+    const struct {
+        const char* name;
+        std::map<std::uint64_t, platform::TapFailure> taken;
+        const char* reason;
+        QStringList offers;
+        const char* howToFree; // its first line
+        const char* shot;
+    } cases[] = {
+        {"bspwm with sxhkd",
+         {{superMask, {Cause::combinationTaken, "bspwm", {"sxhkd"}}}},
+         "Super+Tab is already used by another program, most likely the hotkey daemon sxhkd, or your window manager, "
+         "bspwm.",
+         {"Use Alt+Tab", "Use Ctrl+Tab"},
+         "sxhkd: Remove the super + Tab binding from ~/.config/sxhkd/sxhkdrc, then run pkill -USR1 -x sxhkd to "
+         "reload it.",
+         "settings-off-bspwm.png"},
+        {"xfwm4",
+         {{superMask, {Cause::combinationTaken, "Xfwm4"}}, {altMask, {Cause::combinationTaken, "Xfwm4"}}},
+         "Super+Tab is already used by another program, most likely your window manager, Xfwm4.",
+         {"Use Ctrl+Tab"},
+         "Xfwm4: Choose Ctrl in the settings, or clear \"Switch window for same application\" (Super+Tab) under "
+         "Settings, Window Manager, Keyboard.",
+         "settings-off-xfwm4.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.keyboard.taken = c.taken;
+        sim.settings.values["modifierKey"] = "Command";
+        ASSERT_NO_FATAL_FAILURE(open());
+        appState->startMonitoring();
+        settle();
+        ASSERT_FALSE(appState->keyboardMonitor().isEnabled.get());
+
+        EXPECT_EQ(text("offTitle"), "The switcher is off");
+        EXPECT_EQ(text("offReason"), c.reason);
+        QStringList offers;
+        for (QQuickItem* button : visibleItems("useModifierButton"))
+            offers << button->property("text").toString();
+        EXPECT_EQ(offers, c.offers);
+        EXPECT_EQ(text("ctrlTabCost"),
+                  "Ctrl+Tab is also how browsers and editors move to their next tab: while Quorvex switches with it, "
+                  "they no longer get it.");
+        EXPECT_EQ(text("howToFree").section(QLatin1Char('\n'), 0, 0), c.howToFree);
+        EXPECT_EQ(item("offReason")->property("textFormat").toInt(), 0 /* Text.PlainText */);
+        EXPECT_EQ(item("howToFree")->property("textFormat").toInt(), 0 /* Text.PlainText */);
+
+        // All of it on the first screen, the body not scrolled.
+        EXPECT_EQ(item("body")->property("contentY").toReal(), 0);
+        std::vector<QQuickItem*> shown{item("offTitle"), item("offReason"), item("offStartButton"),
+                                       item("ctrlTabCost"), item("howToFree")};
+        for (QQuickItem* button : visibleItems("useModifierButton"))
+            shown.push_back(button);
+        for (QQuickItem* piece : shown) {
+            EXPECT_TRUE(piece->isVisible()) << piece->objectName().toStdString();
+            EXPECT_GE(sceneRect(piece).top(), sceneRect(item("header")).bottom()) << piece->objectName().toStdString();
+            EXPECT_LE(sceneRect(piece).bottom(), window->height()) << piece->objectName().toStdString();
+        }
+
+        QQuickItem* keyboardRow = item("keyboardAccessRow");
+        EXPECT_TRUE(item("statusIcon", keyboardRow)->property("source").toString().endsWith(
+            "icons/xmark.circle.fill.svg"));
+        EXPECT_EQ(text("permissionDetail", keyboardRow), "Not in use while the switcher is off.");
+        EXPECT_TRUE(grab().save(QDir(QStringLiteral(QUORVEX_SHOT_DIR)).filePath(QString::fromUtf8(c.shot))));
+    }
+
+    // One click on the offer: on, the notice gone, keyboard access green.
+    click(visibleItems("useModifierButton").back());
+    EXPECT_TRUE(appState->keyboardMonitor().isEnabled.get());
+    EXPECT_EQ(appState->modifierKey(), ModifierKey::control);
+    EXPECT_FALSE(item("offNotice")->isVisible());
+    EXPECT_TRUE(item("statusIcon", item("keyboardAccessRow"))->property("source").toString().endsWith(
+        "icons/checkmark.circle.fill.svg"));
+    EXPECT_TRUE(visibleItems("fixButton", item("keyboardAccessRow")).empty());
+}
+
+// Off without a refusal (stopped, or not yet started): said just as plainly,
+// and Start at the top starts it; nothing about Ctrl+Tab when it is not offered.
+TEST_F(SettingsFixture, StoppedSwitcherSaysSoAtTheTopAndStartsFromThere)
+{
+    sim.settings.values["modifierKey"] = "Option";
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_TRUE(item("offNotice")->isVisible());
+    EXPECT_EQ(text("offReason"), "It is stopped. Press Start to switch windows with Alt+Tab again.");
+    EXPECT_TRUE(visibleItems("useModifierButton").empty());
+    EXPECT_TRUE(visibleItems("ctrlTabCost").empty());
+    click(item("offStartButton"));
+    EXPECT_TRUE(appState->keyboardMonitor().isEnabled.get());
+    EXPECT_FALSE(item("offNotice")->isVisible());
+    EXPECT_EQ(text("statusLabel"), "Active");
+
+    // Stopped from the status row: the notice is back at once.
+    click(item("monitorButton"));
+    EXPECT_TRUE(item("offNotice")->isVisible());
+}
+
 // --- Window -----------------------------------------------------------------
 
-TEST_F(SettingsFixture, WindowIsAFixedFloatingTitledWindow)
+// An ordinary window: it comes to the front when opened, but others may
+// cover it; and it carries Quorvex's icon for the taskbar and title bar.
+TEST_F(SettingsFixture, WindowIsAFixedOrdinaryTitledWindowWithQuorvexIcon)
 {
     ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_FALSE(window->icon().isNull());
+    EXPECT_FALSE(window->icon().availableSizes().isEmpty() && window->icon().pixmap(32, 32).isNull());
     EXPECT_EQ(window->title(), "Quorvex Settings");
     EXPECT_EQ(window->size(), QSize(420, 600));
     EXPECT_EQ(window->minimumSize(), QSize(420, 600));
     EXPECT_EQ(window->maximumSize(), QSize(420, 600));
     const Qt::WindowFlags flags = window->flags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
-    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -532,6 +734,9 @@ TEST_F(SettingsFixture, DrawsTintedHeaderIconAndColouredPermissionIcons)
 {
     sim.permissions.accessibilityTrusted = false;
     ASSERT_NO_FATAL_FAILURE(open());
+    // Running, so that nothing sits above the sections.
+    appState->startMonitoring();
+    settle();
     const QImage shot = grab();
     ASSERT_FALSE(shot.isNull());
     const QString path = QDir(QStringLiteral(QUORVEX_SHOT_DIR)).filePath(QStringLiteral("settings-window.png"));
@@ -545,7 +750,9 @@ TEST_F(SettingsFixture, DrawsTintedHeaderIconAndColouredPermissionIcons)
     EXPECT_GT(pixelsNear(shot, sceneRect(item("statusIcon", item("keyboardAccessRow"))), QColor("#ff3b30")), 50);
     EXPECT_GT(pixelsNear(shot, sceneRect(item("statusIcon", item("windowPicturesRow"))), QColor("#34c759")), 50);
 
-    // The lower half, for looking at the status row.
+    // The lower half, for looking at the status row, stopped.
+    appState->stopMonitoring();
+    settle();
     QQuickItem* body = item("body");
     body->setProperty("contentY", body->property("contentHeight").toReal() - body->height());
     settle();

@@ -49,13 +49,19 @@ TEST(LaunchAlert, EachCauseIsSaidAsItIs)
          "Super+Tab is already in use",
          "Super+Tab is already used by another program, most likely your window manager, xfwm4.\n\n"
          "Ctrl+Tab is free right now: \"Use Ctrl+Tab\" switches with it instead. Or free Super+Tab in your window manager's "
-         "keyboard settings, then press Start in Quorvex's settings."},
+         "keyboard settings, then press Start in Quorvex's settings.\n\n"
+         "Ctrl+Tab is also how browsers and editors move to their next tab: while Quorvex switches with it, they no "
+         "longer get it.\n\n"
+         "xfwm4: Choose Ctrl in the settings, or clear \"Switch window for same application\" (Super+Tab) under "
+         "Settings, Window Manager, Keyboard."},
         {"taken by an unnamed one, two free",
          {Cause::combinationTaken, ModifierKey::option, "", {ModifierKey::command, ModifierKey::control}},
          "Alt+Tab is already in use",
          "Alt+Tab is already used by another program, most likely your window manager.\n\n"
          "Super+Tab and Ctrl+Tab are free right now: choose one below to switch with it instead. Or free Alt+Tab in your window "
-         "manager's keyboard settings, then press Start in Quorvex's settings."},
+         "manager's keyboard settings, then press Start in Quorvex's settings.\n\n"
+         "Ctrl+Tab is also how browsers and editors move to their next tab: while Quorvex switches with it, they no "
+         "longer get it."},
         {"taken, nothing free",
          {Cause::combinationTaken, ModifierKey::control, "Openbox", {}},
          "Ctrl+Tab is already in use",
@@ -68,7 +74,11 @@ TEST(LaunchAlert, EachCauseIsSaidAsItIs)
          "The Super key is held by another program, most likely your window manager, IceWM, so Super+Tab never "
          "reaches Quorvex.\n\n"
          "Ctrl+Tab is free right now: \"Use Ctrl+Tab\" switches with it instead. Or free Super+Tab in your window manager's "
-         "keyboard settings, then press Start in Quorvex's settings."},
+         "keyboard settings, then press Start in Quorvex's settings.\n\n"
+         "Ctrl+Tab is also how browsers and editors move to their next tab: while Quorvex switches with it, they no "
+         "longer get it.\n\n"
+         "IceWM: Choose Ctrl in the settings. The Super key alone opens IceWM's menu: to use Super, set Win95Keys=0 in "
+         "~/.icewm/preferences. To use Alt, clear KeySysSwitchNext there."},
         {"no XInput 2",
          {Cause::noXInput2, ModifierKey::command, "", {}},
          "Quorvex cannot see the keyboard",
@@ -132,6 +142,87 @@ TEST(LaunchAlert, FreeModifiersAreButtonsAndEveryButtonSaysWhatItChose)
     EXPECT_EQ(launchalert::choiceOf(*launchalert::make(situation)).kind, Choice::Kind::quit);
 }
 
+// Who may hold the keys: a running hotkey daemon is named beside the window
+// manager, and each named program with a row in the shipped table gets its
+// own way to free them; a window manager's row only when it binds those keys
+// as shipped.
+TEST(LaunchAlert, HotkeyDaemonsAreNamedBesideTheWindowManagerWithHowToFreeTheKeys)
+{
+    const struct {
+        const char* name;
+        Situation situation;
+        const char* reason;
+        QStringList advice; // the lines of the last paragraph
+    } cases[] = {
+        {"bspwm with sxhkd",
+         {Cause::combinationTaken, ModifierKey::command, "bspwm", {ModifierKey::option, ModifierKey::control}, {"sxhkd"}},
+         "Super+Tab is already used by another program, most likely the hotkey daemon sxhkd, or your window manager, "
+         "bspwm.",
+         {"sxhkd: Remove the super + Tab binding from ~/.config/sxhkd/sxhkdrc, then run pkill -USR1 -x sxhkd to "
+          "reload it."}},
+        {"xfwm4 alone",
+         {Cause::combinationTaken, ModifierKey::command, "Xfwm4", {ModifierKey::control}, {}},
+         "Super+Tab is already used by another program, most likely your window manager, Xfwm4.",
+         {"Xfwm4: Choose Ctrl in the settings, or clear \"Switch window for same application\" (Super+Tab) under "
+          "Settings, Window Manager, Keyboard."}},
+        {"openbox with xbindkeys, Alt tried",
+         {Cause::combinationTaken, ModifierKey::option, "Openbox", {ModifierKey::command}, {"xbindkeys"}},
+         "Alt+Tab is already used by another program, most likely the hotkey daemon xbindkeys, or your window "
+         "manager, Openbox.",
+         {"xbindkeys: Remove the binding of Mod4 + Tab (Super) or Mod1 + Tab (Alt) from ~/.xbindkeysrc, then restart "
+          "it: pkill -x xbindkeys, then xbindkeys.",
+          "Openbox: Super+Tab works as it is. To use Alt, delete the A-Tab and A-S-Tab keybind entries from "
+          "~/.config/openbox/rc.xml and run openbox --reconfigure."}},
+        {"openbox with xbindkeys, Super tried: openbox does not bind it",
+         {Cause::combinationTaken, ModifierKey::command, "Openbox", {ModifierKey::control}, {"xbindkeys"}},
+         "Super+Tab is already used by another program, most likely the hotkey daemon xbindkeys, or your window "
+         "manager, Openbox.",
+         {"xbindkeys: Remove the binding of Mod4 + Tab (Super) or Mod1 + Tab (Alt) from ~/.xbindkeysrc, then restart "
+          "it: pkill -x xbindkeys, then xbindkeys."}},
+        {"two daemons, no window manager named",
+         {Cause::combinationTaken, ModifierKey::command, "", {}, {"sxhkd", "xbindkeys"}},
+         "Super+Tab is already used by another program, most likely one of the hotkey daemons sxhkd and xbindkeys, or "
+         "your window manager.",
+         {"sxhkd: Remove the super + Tab binding from ~/.config/sxhkd/sxhkdrc, then run pkill -USR1 -x sxhkd to "
+          "reload it.",
+          "xbindkeys: Remove the binding of Mod4 + Tab (Super) or Mod1 + Tab (Alt) from ~/.xbindkeysrc, then restart "
+          "it: pkill -x xbindkeys, then xbindkeys."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList paragraphs = launchalert::informativeText(c.situation).split(QStringLiteral("\n\n"));
+        ASSERT_GE(paragraphs.size(), 2);
+        EXPECT_EQ(paragraphs.front(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(paragraphs.back(), c.advice.join(QLatin1Char('\n')));
+        if (!c.situation.hotkeyDaemons.isEmpty()) {
+            EXPECT_TRUE(paragraphs.at(1).contains(QStringLiteral("in the bindings of ")
+                                                  + c.situation.hotkeyDaemons.join(QStringLiteral(" or "))))
+                << paragraphs.at(1).toStdString();
+        }
+    }
+}
+
+// Taking Ctrl+Tab costs browsers and editors their next-tab key: said
+// whenever it is offered, and only then.
+TEST(LaunchAlert, OfferingCtrlTabSaysWhatItTakesFromOtherPrograms)
+{
+    const QString cost = QStringLiteral("Ctrl+Tab is also how browsers and editors move to their next tab");
+    const struct {
+        std::vector<ModifierKey> free;
+        bool said;
+    } cases[] = {{{ModifierKey::control}, true},
+                 {{ModifierKey::option, ModifierKey::control}, true},
+                 {{ModifierKey::option}, false},
+                 {{}, false}};
+    for (const auto& c : cases) {
+        for (Cause cause : {Cause::combinationTaken, Cause::modifierTaken, Cause::unknown}) {
+            const Situation s{cause, ModifierKey::command, "Xfwm4", c.free, {}};
+            EXPECT_EQ(launchalert::informativeText(s).contains(cost), c.said)
+                << c.free.size() << " free, cause " << static_cast<int>(cause);
+        }
+    }
+}
+
 TEST(LaunchAlert, NothingFreeLeavesOpenSettingsAsTheDefault)
 {
     auto box = launchalert::make({Cause::waylandSession, ModifierKey::command, "", {}});
@@ -153,7 +244,8 @@ TEST(HelpPage, ShippedAndExplainsBothConditions)
     QFile page(path);
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(page.readAll());
-    for (const char* needle : {"X11", "XInput2", "Wayland", "Composite", "Render", "xfwm4", "fluxbox"})
+    for (const char* needle : {"X11", "XInput2", "Wayland", "Composite", "Render", "xfwm4", "fluxbox", "sxhkdrc",
+                               "pkill -USR1 -x sxhkd", ".xbindkeysrc", "quorvex --settings"})
         EXPECT_TRUE(html.contains(QLatin1String(needle))) << needle;
     for (const char* foreign : {"Accessibility", "Screen Recording", "usually free"})
         EXPECT_FALSE(html.contains(QLatin1String(foreign))) << foreign;

@@ -1,0 +1,52 @@
+// Reads the table shipped in the program's resources once.
+#include "Sources/QuorvexApp/WindowManagerAdvice.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace wmadvice {
+
+namespace {
+
+QString firstWord(const QString& text)
+{
+    return text.trimmed().section(QLatin1Char(' '), 0, 0).toCaseFolded();
+}
+
+QString shippedTable()
+{
+    QFile file(QStringLiteral(":/quorvex/window-managers.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+std::optional<Row> find(const QString& name, const QString& table)
+{
+    const QString wanted = firstWord(name);
+    if (wanted.isEmpty())
+        return std::nullopt;
+    bool header = true;
+    for (const QString& line : table.split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (header) {
+            header = false;
+            continue;
+        }
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        if (cells.size() >= 3 && firstWord(cells.front()) == wanted)
+            return Row{cells.at(1).trimmed(), cells.back().trimmed()};
+    }
+    return std::nullopt;
+}
+
+std::optional<Row> find(const QString& name)
+{
+    static const QString table = shippedTable();
+    return find(name, table);
+}
+
+} // namespace wmadvice
