@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -20,19 +21,48 @@ std::vector<WindowManagerCase> windowManagerCases()
     // Xfce and MATE window managers read their bindings over D-Bus: each gets
     // a session bus of its own.
     return {
-        {"openbox", "openbox", {}, {}, true, {}},
-        {"openbox with picom", "openbox", {}, {"picom", "--backend", "xrender", "--config", "/dev/null"}, true, {}},
-        {"xfwm4", "xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off"}, {}, true, {}},
-        {"xfwm4 with its compositor", "xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=on"}, {}, true, {}},
-        {"i3", "i3", {"i3", "-c", "{home}/.config/i3/config"}, {}, false, {}},
-        {"fluxbox", "fluxbox", {"fluxbox"}, {}, true, {}},
-        {"IceWM", "icewm", {"icewm"}, {}, true, {}},
-        {"marco", "marco", {"dbus-run-session", "--", "marco", "--sm-disable", "--no-composite"}, {}, true, {}},
+        {"openbox", "openbox", {}, {}, true, {}, 0, {}},
+        {"openbox with picom", "openbox", {}, {"picom", "--backend", "xrender", "--config", "/dev/null"}, true, {}, 0,
+         {}},
+        {"xfwm4", "xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off"}, {}, true, {}, 0, {}},
+        {"xfwm4 with its compositor", "xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=on"}, {}, true, {}, 0,
+         {}},
+        {"i3", "i3", {"i3", "-c", "{home}/.config/i3/config"}, {}, false, {}, 0, {}},
+        {"fluxbox", "fluxbox", {"fluxbox"}, {}, true, {}, 0, {}},
+        {"IceWM", "icewm", {"icewm"}, {}, true, {}, 0, {}},
+        {"marco", "marco", {"dbus-run-session", "--", "marco", "--sm-disable", "--no-composite"}, {}, true, {}, 0, {}},
+        // bspwm binds no keys: its bspwmrc starts sxhkd, which reads the
+        // sxhkdrc from bspwm's examples, where Super+Alt+Shift+l comes after Tab.
+        {"bspwm with sxhkd", "bspwm", {"bspwm"}, {}, false, {},
+         XCB_MOD_MASK_4 | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT, "l"},
+        // Debian's autostart binds its keys through herbstclient, Alt+i last.
+        {"herbstluftwm", "herbstluftwm", {"herbstluftwm"}, {}, true, {}, XCB_MOD_MASK_1, "i"},
+        {"JWM", "jwm", {"jwm"}, {}, true, {}, 0, {}},
+        {"awesome", "awesome", {"awesome"}, {}, true, {}, XCB_MOD_MASK_4, "Return"},
+        {"Window Maker", "wmaker", {"wmaker"}, {}, true, {}, 0, {}},
     };
 }
 
 void prepareHome(const WindowManagerCase& wm, const std::string& home)
 {
+    if (wm.command == "bspwm") {
+        // bspwm's example configuration, as its README has users copy it;
+        // sxhkd is started for this display alone (the example skips it when
+        // any sxhkd runs on the machine).
+        const fs::path examples = "/usr/share/doc/bspwm/examples";
+        fs::create_directories(fs::path(home) / ".config" / "sxhkd");
+        fs::create_directories(fs::path(home) / ".config" / "bspwm");
+        fs::copy_file(examples / "sxhkdrc", fs::path(home) / ".config" / "sxhkd" / "sxhkdrc");
+        std::ifstream in(examples / "bspwmrc");
+        std::ostringstream out;
+        std::string line;
+        while (std::getline(in, line))
+            out << (line.find("pgrep -x sxhkd") != std::string::npos ? "sxhkd &" : line) << '\n';
+        const fs::path rc = fs::path(home) / ".config" / "bspwm" / "bspwmrc";
+        std::ofstream(rc) << out.str();
+        fs::permissions(rc, fs::perms::owner_all, fs::perm_options::add);
+        return;
+    }
     if (wm.command == "fluxbox") {
         // Debian's style sets a wallpaper through a program this desktop
         // lacks, and the error message it shows would take the focus.
@@ -89,30 +119,32 @@ DesktopSession::DesktopSession(const WindowManagerCase& wm, SessionOptions optio
             },
             10s);
     }
+    if (!wm.readyKey.empty()
+        && !XSession::waitFor([&] { return !grabbable(wm.readyMask, wm.readyKey); }, 20s))
+        throw std::runtime_error(wm.name + " bound none of its keys");
+}
+
+bool DesktopSession::grabbable(std::uint16_t mask, const std::string& key)
+{
+    xcb_connection_t* c = session_->connection();
+    const xcb_keycode_t code = session_->keycode(key);
+    xcb_void_cookie_t cookie
+        = xcb_grab_key_checked(c, 0, session_->root(), mask, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_generic_error_t* error = xcb_request_check(c, cookie);
+    const bool ok = error == nullptr;
+    std::free(error);
+    if (ok)
+        xcb_ungrab_key(c, code, session_->root(), mask);
+    xcb_flush(c);
+    return ok;
 }
 
 DesktopSession::FreeModifiers DesktopSession::freeModifiers()
 {
-    xcb_connection_t* c = session_->connection();
-    auto grabbable = [&](std::uint16_t mask, xcb_keycode_t key) {
-        xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 0, session_->root(), mask, key, XCB_GRAB_MODE_ASYNC,
-                                                        XCB_GRAB_MODE_ASYNC);
-        xcb_generic_error_t* error = xcb_request_check(c, cookie);
-        const bool ok = error == nullptr;
-        std::free(error);
-        if (ok)
-            xcb_ungrab_key(c, key, session_->root(), mask);
-        xcb_flush(c);
-        return ok;
-    };
-    const xcb_keycode_t tab = session_->keycode("Tab");
     auto probe = [&](std::uint16_t mask, const char* left, const char* right) {
         // A key held alone is grabbed without modifiers, or with its own.
-        auto keyFree = [&](const char* name) {
-            const xcb_keycode_t key = session_->keycode(name);
-            return grabbable(0, key) && grabbable(mask, key);
-        };
-        return Modifier{grabbable(mask, tab), keyFree(left) && keyFree(right)};
+        auto keyFree = [&](const char* name) { return grabbable(0, name) && grabbable(mask, name); };
+        return Modifier{grabbable(mask, "Tab"), keyFree(left) && keyFree(right)};
     };
     return {probe(XCB_MOD_MASK_4, "Super_L", "Super_R"), probe(XCB_MOD_MASK_1, "Alt_L", "Alt_R"),
             probe(XCB_MOD_MASK_CONTROL, "Control_L", "Control_R")};
@@ -167,6 +199,13 @@ void DesktopSession::moveToDesktop(xcb_window_t window, const std::string& title
         p.wait(10s);
         XSession::waitFor([&] { return session_->cardinal(window, "_NET_WM_DESKTOP") == desktop; }, 5s);
         return;
+    }
+    // Window Maker starts with one workspace and adds the next when it is shown.
+    const xcb_window_t root = session_->root();
+    if (session_->cardinal(root, "_NET_NUMBER_OF_DESKTOPS").value_or(0) <= desktop) {
+        const std::uint32_t current = session_->cardinal(root, "_NET_CURRENT_DESKTOP").value_or(0);
+        showDesktop(desktop);
+        showDesktop(current);
     }
     session_->moveToDesktop(window, desktop);
 }

@@ -26,6 +26,11 @@ struct WindowManagerCase {
     bool canMinimize = true;
     // Lines added to the window manager's own settings file (fluxbox: init).
     std::string extraSettings;
+    // A combination its configuration binds after Tab (X modifier mask and
+    // keysym name): where keys are bound by a program or script that runs
+    // after the window manager announces itself, the session waits for it.
+    std::uint16_t readyMask = 0;
+    std::string readyKey;
 };
 
 inline void PrintTo(const WindowManagerCase& wm, std::ostream* os) { *os << wm.name; }
@@ -76,6 +81,9 @@ public:
     std::optional<Rect> panel();
 
 private:
+    // Whether this client could grab the key with these modifiers on the root.
+    bool grabbable(std::uint16_t mask, const std::string& key);
+
     WindowManagerCase wm_;
     std::unique_ptr<XSession> session_;
     std::vector<Process> clients_;
