@@ -60,6 +60,9 @@ TEST_F(PanelController, ShowingAgainReplacesThePanelAtOnceWithAFreshView)
     windowManager().selectedIndex = 5;
     ASSERT_TRUE(waitFor([&] { return scrolled() == 738; }));
 
+    // The next session opens on a card in sight: the fresh strip starts at
+    // its leading end, not where the old one had scrolled to.
+    windowManager().selectedIndex = 1;
     controller->showPanel(*appState);
     EXPECT_TRUE(first.isNull()) << "the old panel is gone without a fade";
     QQuickWindow* second = controller->panel();

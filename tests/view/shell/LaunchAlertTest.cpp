@@ -159,7 +159,9 @@ TEST(LaunchAlert, HotkeyDaemonsAreNamedBesideTheWindowManagerWithHowToFreeTheKey
          "Super+Tab is already used by another program, most likely the hotkey daemon sxhkd, or your window manager, "
          "bspwm.",
          {"sxhkd: Remove the super + Tab binding from ~/.config/sxhkd/sxhkdrc, then run pkill -USR1 -x sxhkd to "
-          "reload it."}},
+          "reload it.",
+          "bspwm: bspwm binds no keys: its hotkey daemon sxhkd does. Choose Ctrl or Alt in the settings, or in "
+          "~/.config/sxhkd/sxhkdrc change the super + {grave,Tab} line to super + grave and run pkill -USR1 -x sxhkd."}},
         {"xfwm4 alone",
          {Cause::combinationTaken, ModifierKey::command, "Xfwm4", {ModifierKey::control}, {}},
          "Super+Tab is already used by another program, most likely your window manager, Xfwm4.",
