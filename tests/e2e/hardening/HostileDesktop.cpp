@@ -38,6 +38,9 @@ const std::set<std::string> knownLines{
     // fade-in would start (a gesture ended within a frame): its own note, no
     // fault of ours. Seen under the sanitizers' slower timing.
     "QUnifiedTimer::stopAnimationDriver: driver is not running",
+    // The test desktops have no tray: Quorvex says once where its settings are.
+    "[Quorvex] Quorvex is running, but this desktop has no system tray for its icon. Open its settings with: "
+    "quorvex --settings",
 };
 
 // Qt's own note, one line per font family, when a title holds a script that

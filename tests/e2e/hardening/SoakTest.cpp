@@ -183,14 +183,17 @@ TEST_F(HostileDesktop, GesturesAmongHostileAndVanishingWindows)
             // test and Quorvex each read a few milliseconds apart. Two uses
             // the test makes itself, each seen through before the next, give
             // an order both know: any window, hostile ones too, ends up
-            // second in the strip.
+            // second in the strip. While other windows churn, an idle Quorvex
+            // reads events in bursts (150 ms apart) and two uses within one
+            // burst read as the last alone: the uses come a person's pace
+            // apart, more than a burst.
             auto use = [&](xcb_window_t window) {
                 session->activate(window);
                 const bool active = XSession::waitFor([&] {
                     followActivations();
                     return session->activeWindow() == window;
                 }, 2s);
-                followActivations(100ms);
+                followActivations(300ms);
                 return active;
             };
             {
