@@ -12,6 +12,14 @@
 
 namespace notraynotice {
 
+namespace {
+// "disabled:" is what Quorvex sets for itself where no bus runs.
+bool isBus(const QString& address)
+{
+    return !address.isEmpty() && address != QLatin1String("disabled:");
+}
+} // namespace
+
 QString message()
 {
     return QStringLiteral("Quorvex is running, but this desktop has no system tray for its icon. "
@@ -20,7 +28,7 @@ QString message()
 
 bool notify(const QString& busAddress)
 {
-    if (busAddress.isEmpty())
+    if (!isBus(busAddress))
         return false;
     const QString name = QStringLiteral("quorvex-notice");
     bool sent = false;
@@ -55,7 +63,8 @@ void announce(const QString& busAddress)
     // A bus that accepts the connection and then never answers holds
     // connectToBus for as long as libdbus waits: on a thread of its own it
     // can never hold the main thread, and so never the keyboard.
-    std::thread([busAddress] { notify(busAddress); }).detach();
+    if (isBus(busAddress))
+        std::thread([busAddress] { notify(busAddress); }).detach();
 }
 
 } // namespace notraynotice
