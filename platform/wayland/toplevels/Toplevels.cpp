@@ -97,7 +97,7 @@ void Toplevels::done(Handle handle)
     r->shown.lastUsed = lastUsed;
     r->shown.complete = true;
     r->pending.lastUsed = lastUsed;
-    changed();
+    noteChange();
 }
 
 void Toplevels::closed(Handle handle)
@@ -107,7 +107,7 @@ void Toplevels::closed(Handle handle)
         return;
     byId_.erase(it->second.shown.id);
     records_.erase(it);
-    changed();
+    noteChange();
 }
 
 void Toplevels::clear()
@@ -116,15 +116,18 @@ void Toplevels::clear()
         return;
     records_.clear();
     byId_.clear();
-    changed();
+    noteChange();
 }
 
-void Toplevels::changed()
+// Qt's keyword macro would rewrite the signal's member name.
+#pragma push_macro("emit")
+#undef emit
+void Toplevels::noteChange()
 {
     ++generation_;
-    if (changed_)
-        changed_();
+    changed.emit();
 }
+#pragma pop_macro("emit")
 
 const Toplevel* Toplevels::byId(std::uint32_t id) const
 {

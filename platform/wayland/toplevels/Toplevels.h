@@ -2,6 +2,8 @@
 // app_id, states and outputs, and the order the user last used them in.
 #pragma once
 
+#include "platform/Signal.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -72,8 +74,8 @@ public:
     // Counts changes that reached a done() or a close.
     std::uint64_t generation() const { return generation_; }
 
-    // Called after each change a done() or a close made.
-    void setChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+    // Emitted after each change a done() or a close made.
+    platform::Signal<> changed;
 
     // Text from another program as we keep it: valid UTF-8 (each invalid
     // sequence one U+FFFD), at most kMaxTextChars characters.
@@ -86,7 +88,7 @@ private:
         std::uint64_t order = 0;
     };
     Record* find(Handle handle);
-    void changed();
+    void noteChange();
 
     std::unordered_map<Handle, Record> records_;
     std::unordered_map<std::uint32_t, Handle> byId_;
@@ -94,7 +96,6 @@ private:
     std::uint64_t nextOrder_ = 0;
     std::uint64_t uses_ = 0;
     std::uint64_t generation_ = 0;
-    std::function<void()> changed_;
 };
 
 } // namespace platform::wayland
