@@ -145,6 +145,14 @@ void WaylandConnection::readOnce(int timeoutMs)
         fail(std::string("the compositor ended the connection: ") + std::strerror(wl_display_get_error(display_)));
 }
 
+bool WaylandConnection::activate(std::uint32_t id)
+{
+    if (!ok() || !feed_ || !feed_->activate(id, seat_))
+        return false;
+    flush();
+    return true;
+}
+
 void WaylandConnection::pump()
 {
     readOnce(0);

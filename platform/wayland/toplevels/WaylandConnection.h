@@ -50,6 +50,10 @@ public:
     wl_shm* shm() const { return shm_; }
     zwlr_screencopy_manager_v1* screencopy() const { return screencopy_; }
 
+    // Asks the compositor to unminimize (if need be) and activate the toplevel
+    // for our seat, and sends it; false when the toplevel is gone.
+    bool activate(std::uint32_t id);
+
     // Reads and handles whatever the compositor has sent, without waiting.
     void pump();
     // Sends what is queued.
