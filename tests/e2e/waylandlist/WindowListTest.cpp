@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using namespace waylandlist;
@@ -175,13 +176,29 @@ TEST_F(WaylandWindowList, PicturesOfTheWindowsOnScreen)
         }
         return shown.size() == 3;
     }));
+    std::map<std::uint32_t, platform::ImageRef> first;
     for (const Entry& e : shown) {
         const platform::ImageRef image = server.createWindowImage(e.id);
         ASSERT_TRUE(image);
         // The window's own rectangle, at scale 1.
         EXPECT_EQ(image->width(), static_cast<int>(e.bounds.width)) << e.title;
         EXPECT_EQ(image->height(), static_cast<int>(e.bounds.height)) << e.title;
+        first[e.id] = image;
     }
+    // The next session takes them afresh.
+    ASSERT_TRUE(PrivateSway::waitFor([&] {
+        shown = list(platform::windowlist::onScreenOnly);
+        std::vector<std::uint32_t> ids;
+        for (const Entry& e : shown)
+            ids.push_back(e.id);
+        server.prepareWindowImages(ids);
+        for (const Entry& e : shown) {
+            const platform::ImageRef image = server.createWindowImage(e.id);
+            if (!image || image == first[e.id])
+                return false;
+        }
+        return true;
+    }));
 }
 
 TEST_F(WaylandWindowList, ACompositorThatGoesAwayLeavesAnEmptyListAndNoCrash)
