@@ -29,6 +29,7 @@ public:
     WaylandApplications& applications() { return applications_; }
     WaylandAccessibility& accessibility() { return accessibility_; }
     WaylandConnection& connection() { return connection_; }
+    WaylandActivator& activator() { return activator_; }
 
 private:
     WaylandConnection connection_;

@@ -126,7 +126,8 @@ pid_t PrivateSway::start(const std::vector<std::string>& argv, const std::string
 {
     std::vector<std::string> full;
     if (::geteuid() == 0)
-        full = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+        // Killed with the test, also when the test itself crashes.
+        full = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--pdeathsig", "KILL"};
     full.push_back("env");
     full.push_back("-i");
     for (const std::string& e : environment())

@@ -160,6 +160,20 @@ TEST_F(WaylandWindowList, AnotherWorkspaceIsListedOnlyInTheWholeListAndActivatio
     }));
 }
 
+TEST_F(WaylandWindowList, AnActivationNeverTakesTheFocusBackFromTheUser)
+{
+    const auto all = list(platform::windowlist::onScreenOnly);
+    raise(*find(all, "Title 1"));
+    // The user moves on at once, before the activation has been confirmed.
+    sway_->message({"[title=\"Title 2\"]", "focus"});
+    ASSERT_TRUE(PrivateSway::waitFor([&] {
+        services_->connection().pump();
+        return !services_->activator().busy();
+    }));
+    EXPECT_EQ(sway_->focusedTitle(), "Title 2");
+    EXPECT_EQ(services_->activator().requests(), 1);
+}
+
 TEST_F(WaylandWindowList, PicturesOfTheWindowsOnScreen)
 {
     platform::WindowServer& server = services_->windowServer();
