@@ -160,6 +160,23 @@ TEST_F(WaylandWindowList, AnotherWorkspaceIsListedOnlyInTheWholeListAndActivatio
     }));
 }
 
+TEST_F(WaylandWindowList, AScratchpadWindowIsListedWithAnAreaAndActivationShowsIt)
+{
+    sway_->message({"[title=\"Title 1\"]", "move", "scratchpad"});
+    ASSERT_TRUE(PrivateSway::waitFor([&] { return find(list(platform::windowlist::onScreenOnly), "Title 1") == nullptr; }));
+    const auto all = list(platform::windowlist::all);
+    const Entry* hidden = find(all, "Title 1");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->onScreen);
+    // The switcher drops windows without an area: a hidden one still has one.
+    EXPECT_GT(hidden->bounds.width, 0);
+    EXPECT_GT(hidden->bounds.height, 0);
+
+    raise(*hidden);
+    EXPECT_TRUE(PrivateSway::waitFor([&] { return sway_->focusedTitle() == "Title 1"; }))
+        << "focused: " << sway_->focusedTitle();
+}
+
 TEST_F(WaylandWindowList, AnActivationNeverTakesTheFocusBackFromTheUser)
 {
     const auto all = list(platform::windowlist::onScreenOnly);
