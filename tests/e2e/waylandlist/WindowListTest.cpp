@@ -155,7 +155,8 @@ TEST_F(WaylandWindowList, AnotherWorkspaceIsListedOnlyInTheWholeListAndActivatio
     EXPECT_TRUE(PrivateSway::waitFor([&] { return sway_->focusedTitle() == "Title 2"; }))
         << "focused: " << sway_->focusedTitle();
     EXPECT_TRUE(PrivateSway::waitFor([&] {
-        const Entry* moved = find(list(platform::windowlist::onScreenOnly), "Title 2");
+        const auto shown = list(platform::windowlist::onScreenOnly);
+        const Entry* moved = find(shown, "Title 2");
         return moved && moved->onScreen;
     }));
 }
