@@ -235,7 +235,13 @@ TEST_F(WaylandWindowList, PicturesOfTheWindowsOnScreen)
 
 TEST_F(WaylandWindowList, ACompositorThatGoesAwayLeavesAnEmptyListAndNoCrash)
 {
-    const auto before = list(platform::windowlist::all);
+    std::vector<Entry> before;
+    // A picture taken while the compositor was there is not handed out after.
+    ASSERT_TRUE(PrivateSway::waitFor([&] {
+        before = list(platform::windowlist::onScreenOnly);
+        services_->windowServer().prepareWindowImages({before[0].id});
+        return services_->windowServer().createWindowImage(before[0].id) != nullptr;
+    }));
     sway_->kill();
     ASSERT_TRUE(PrivateSway::waitFor([&] {
         services_->connection().pump();
