@@ -115,6 +115,7 @@ std::optional<IpcMessage> SwayIpc::call(std::uint32_t type, const QByteArray& pa
                 break;
             route(std::move(*message), &answer);
         }
+        alive = alive && !reader_.broken();
         if (answer || !alive || !waitFor(fd_, POLLIN, deadline))
             break;
         alive = readAvailable();
@@ -213,7 +214,8 @@ void SwayIpc::onReadable()
     const bool alive = readAvailable();
     while (auto message = reader_.next())
         route(std::move(*message), nullptr);
-    if (!alive)
+    // Garbage found behind the last good message ends it here too.
+    if (!alive || reader_.broken())
         lose();
     deliverQueued();
 }
