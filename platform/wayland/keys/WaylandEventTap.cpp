@@ -90,7 +90,7 @@ WaylandEventTap::WaylandEventTap(std::unique_ptr<sway::SwayIpc> ipc, sway::Inclu
     : ipc_(std::move(ipc)), trigger_(keys), callback_(std::move(callback)), overlayWatch_(std::make_unique<QTimer>())
 {
     overlayWatch_->setSingleShot(true);
-    overlayWatch_->setInterval(overlayBound);
+    overlayWatch_->setInterval(defaultOverlayBound);
     QObject::connect(overlayWatch_.get(), &QTimer::timeout, overlayWatch_.get(), [this] {
         if (!sessionActive_)
             return;
@@ -119,6 +119,11 @@ WaylandEventTap::~WaylandEventTap()
     bindings_.reset();
     if (sessionActive_)
         platform::keyboardhold::set(false);
+}
+
+void WaylandEventTap::setOverlayBound(std::chrono::milliseconds bound)
+{
+    overlayWatch_->setInterval(bound);
 }
 
 void WaylandEventTap::setEnabled(bool enabled)

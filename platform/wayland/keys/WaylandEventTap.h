@@ -58,7 +58,8 @@ public:
 
     // How long a session waits for the overlay to take the keyboard before
     // it is given up: without it no release or Escape could ever end it.
-    static constexpr std::chrono::milliseconds overlayBound{5000};
+    static constexpr std::chrono::milliseconds defaultOverlayBound{5000};
+    void setOverlayBound(std::chrono::milliseconds bound);
 
 private:
     WaylandEventTap(std::unique_ptr<sway::SwayIpc> ipc, sway::IncludeReader includes, platform::TriggerKeys keys,

@@ -39,10 +39,9 @@ SwayTree::~SwayTree() = default;
 std::vector<WindowPlace> SwayTree::places()
 {
     if (!haveRead_ && !platform::keyboardhold::active()) {
-        if (const auto reply = ipc_->call(ipc::getTree, {}, firstReadBound)) {
-            last_ = placesFromTree(reply->payload);
-            haveRead_ = true;
-        }
+        const std::uint64_t serial = ++sent_;
+        if (const auto reply = ipc_->call(ipc::getTree, {}, firstReadBound))
+            keep(serial, reply->payload);
     }
     return last_;
 }
@@ -56,18 +55,27 @@ void SwayTree::refresh()
     inFlight_ = true;
     again_ = false;
     auto self = liveness_.weak(this);
-    ipc_->send(ipc::getTree, {}, [self](std::optional<IpcMessage> reply) {
+    const std::uint64_t serial = ++sent_;
+    ipc_->send(ipc::getTree, {}, [self, serial](std::optional<IpcMessage> reply) {
         auto* tree = self.lock();
         if (!tree)
             return;
         tree->inFlight_ = false;
         if (!reply)
             return;
-        tree->last_ = placesFromTree(reply->payload);
-        tree->haveRead_ = true;
+        tree->keep(serial, reply->payload);
         if (tree->again_)
             tree->refresh();
     });
+}
+
+void SwayTree::keep(std::uint64_t serial, const QByteArray& tree)
+{
+    if (serial < kept_)
+        return;
+    kept_ = serial;
+    last_ = placesFromTree(tree);
+    haveRead_ = true;
 }
 
 } // namespace platform::wayland::sway

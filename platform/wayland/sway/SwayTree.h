@@ -5,6 +5,9 @@
 #include "platform/WeakRef.h"
 #include "platform/wayland/WindowPlaces.h"
 
+#include <QByteArray>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +29,10 @@ public:
 
 private:
     void refresh();
+    // Keeps the answer unless a read sent later was already kept: sway
+    // answers in order, but a bounded read's answer is used at once while
+    // an earlier one waits on the loop.
+    void keep(std::uint64_t serial, const QByteArray& tree);
 
     std::unique_ptr<SwayIpc> ipc_;
     std::vector<WindowPlace> last_;
@@ -33,6 +40,8 @@ private:
     bool inFlight_ = false;
     // Something changed while a read was on its way: read once more.
     bool again_ = false;
+    std::uint64_t sent_ = 0;
+    std::uint64_t kept_ = 0;
     platform::Liveness liveness_;
 };
 
