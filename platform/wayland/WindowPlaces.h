@@ -1,4 +1,4 @@
-// Where the compositor keeps each window: rectangle, workspace, output, focus order.
+// Where the compositor has put its windows: the seam between the window list and the compositor's own IPC.
 #pragma once
 
 #include "platform/Geometry.h"
@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace platform::wayland {
+
 struct WindowPlace {
     std::string appId;          // as the compositor reports it (may be empty)
     std::string title;
@@ -19,6 +20,7 @@ struct WindowPlace {
     bool focused = false;
     int focusRank = 0;          // 0 = most recently focused, per the compositor's focus order
 };
+
 class WindowPlaces {
 public:
     virtual ~WindowPlaces() = default;
@@ -26,4 +28,5 @@ public:
     // read; empty where the compositor tells nothing of places.
     virtual std::vector<WindowPlace> places() = 0;
 };
-}
+
+} // namespace platform::wayland
