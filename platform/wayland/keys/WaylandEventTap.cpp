@@ -60,7 +60,7 @@ std::unique_ptr<WaylandEventTap> WaylandEventTap::create(std::unique_ptr<sway::S
                                                          platform::TapFailure& failure)
 {
     if (ipc) {
-        const auto reply = ipc->call(sway::ipc::subscribe, R"(["binding","shutdown"])", subscribeBound);
+        const auto reply = ipc->call(sway::ipc::subscribe, R"(["binding","shutdown","workspace"])", subscribeBound);
         if (!reply || !reply->payload.contains("true")) {
             failure = swaySilent();
             return nullptr;
@@ -202,6 +202,10 @@ void WaylandEventTap::setFailureHandler(std::function<void(const platform::TapFa
 
 void WaylandEventTap::setSessionActive(bool active)
 {
+    // A session is judged by the modifier that opened it, whatever the
+    // setting says meanwhile.
+    if (active && !sessionActive_)
+        sessionTrigger_ = trigger_;
     sessionActive_ = active;
     // File work elsewhere waits for the end of the session.
     platform::keyboardhold::set(active);
@@ -229,7 +233,8 @@ void WaylandEventTap::trigger(bool previous)
         if (!self.lock())
             return;
     }
-    const std::uint64_t flags = trigger_.flagMask | (previous ? event::flagShift : 0);
+    const platform::TriggerKeys& held = sessionActive_ ? sessionTrigger_ : trigger_;
+    const std::uint64_t flags = held.flagMask | (previous ? event::flagShift : 0);
     deliver(event::keyDown, {event::keyTab, flags});
     if (!self.lock())
         return;
@@ -251,8 +256,8 @@ void WaylandEventTap::overlayFocused(std::uint64_t flags)
     overlayWatch_->stop();
     // Released before the overlay had the keyboard: its release event went
     // elsewhere, so it is told here (the flick).
-    if ((flags & trigger_.flagMask) != trigger_.flagMask)
-        deliver(event::flagsChanged, {trigger_.leftKeyCode, flags});
+    if ((flags & sessionTrigger_.flagMask) != sessionTrigger_.flagMask)
+        deliver(event::flagsChanged, {sessionTrigger_.leftKeyCode, flags});
 }
 
 void WaylandEventTap::overlayUnfocused()
@@ -265,6 +270,16 @@ void WaylandEventTap::onSwayEvent(const sway::IpcMessage& message)
 {
     if (message.type == sway::ipc::shutdownEvent) {
         onSwayGone();
+        return;
+    }
+    if (message.type == sway::ipc::workspaceEvent) {
+        // A reload drops the bindings made at run time, ours too; the new
+        // configuration may also have taken the combination since.
+        if (bindings_ && sway::isReload(message.payload)) {
+            bindings_->forget();
+            if (enabled_)
+                claimTrigger();
+        }
         return;
     }
     if (message.type != sway::ipc::bindingEvent)

@@ -77,6 +77,7 @@ private:
     std::unique_ptr<sway::SwayIpc> ipc_;
     std::unique_ptr<sway::SwayBindings> bindings_;
     platform::TriggerKeys trigger_;
+    platform::TriggerKeys sessionTrigger_;
     platform::TapCallback callback_;
     std::unique_ptr<QTimer> overlayWatch_;
     platform::TapFailure failure_;

@@ -24,4 +24,10 @@ BindingTrigger bindingTrigger(const QByteArray& eventPayload)
     return BindingTrigger::none;
 }
 
+bool isReload(const QByteArray& workspaceEventPayload)
+{
+    return QJsonDocument::fromJson(workspaceEventPayload).object().value(QLatin1String("change")).toString()
+        == QLatin1String("reload");
+}
+
 } // namespace platform::wayland::sway

@@ -11,4 +11,7 @@ enum class BindingTrigger { none, next, previous };
 // own bindings and anything malformed are none.
 BindingTrigger bindingTrigger(const QByteArray& eventPayload);
 
+// Whether a workspace event says sway reloaded its configuration.
+bool isReload(const QByteArray& workspaceEventPayload);
+
 } // namespace platform::wayland::sway

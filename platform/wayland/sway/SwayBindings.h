@@ -38,6 +38,9 @@ public:
     // Takes away what add() bound. Safe to call at any time.
     void remove();
     bool added() const { return !bound_.empty(); }
+    // sway dropped every runtime binding (its configuration was reloaded):
+    // nothing of ours is left to remove.
+    void forget() { bound_.clear(); }
 
     static constexpr std::chrono::milliseconds bound{500};
 

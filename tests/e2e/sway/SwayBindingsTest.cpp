@@ -112,3 +112,15 @@ TEST(SwayBindings, ATakenCombinationIsReportedAndKeepsItsOwner)
     EXPECT_NE(heard.find("nop the-users-own"), std::string::npos) << heard;
     EXPECT_FALSE(hasLine(driver, "notify onModifierTab"));
 }
+
+TEST(SwayBindings, MadeAgainAfterSwayReloadsItsConfiguration)
+{
+    PrivateSway sway(baseConfig);
+    Process driver = sway.start({QUORVEX_SWAY_TAP_DRIVER, sway.socket()}, false);
+    ASSERT_TRUE(waitForLine(driver, "enabled")) << driver.output();
+    // A reload drops every binding made at run time.
+    ASSERT_EQ(sway.swaymsg({"reload"}).first, 0);
+    const std::string next = pressAndHear(sway, false);
+    EXPECT_NE(next.find("nop quorvex-next"), std::string::npos) << next;
+    EXPECT_TRUE(waitForLine(driver, "notify onModifierTab")) << driver.output();
+}

@@ -320,3 +320,23 @@ TEST_F(WaylandTap, SwayShutdownEventEndsTheSessionToo)
     EXPECT_EQ(next(1), std::vector<std::string>{"onEscape"});
     EXPECT_FALSE(monitor->isEnabled.get());
 }
+
+TEST_F(WaylandTap, AReloadDropsOurBindingsAndTheyAreMadeAgainIfStillFree)
+{
+    startAndBind();
+    // Workspace changes are no reason to touch the bindings.
+    keyboard.sway().sendEvent(ipc::workspaceEvent, R"({"change":"focus"})");
+    keyboard.sway().sendEvent(ipc::workspaceEvent, R"({"change":"reload","old":null,"current":null})");
+    EXPECT_TRUE(processUntil([&] { return keyboard.commandsRun().size() == 2; }));
+    EXPECT_EQ(keyboard.commandsRun(), (std::vector<std::string>{bindBoth, bindBoth}));
+    EXPECT_TRUE(monitor->isEnabled.get());
+
+    // The reloaded configuration binds the combination itself now.
+    keyboard.setConfig("bindsym Mod4+Tab focus next\n");
+    keyboard.sway().sendEvent(ipc::workspaceEvent, R"({"change":"reload"})");
+    EXPECT_TRUE(processUntil([&] { return !monitor->isEnabled.get(); }));
+    EXPECT_EQ(monitor->tapFailure.get(), (platform::TapFailure{Cause::combinationTaken, "sway"}));
+    EXPECT_EQ(keyboard.commandsRun().size(), 2u) << "nothing of ours is left to remove, nothing is bound";
+    monitor->stop();
+    EXPECT_EQ(keyboard.commandsRun().size(), 2u);
+}
