@@ -91,10 +91,16 @@ IncludeReader includeFilesFrom(std::string folder)
         if (wordexp(path.c_str(), &expanded, WRDE_NOCMD | WRDE_UNDEF) != 0)
             return texts;
         for (std::size_t i = 0; i < expanded.we_wordc; ++i) {
-            QFile file(QString::fromLocal8Bit(expanded.we_wordv[i]));
-            if (file.size() > maxIncludeSize || !file.open(QIODevice::ReadOnly))
+            const QString path = QString::fromLocal8Bit(expanded.we_wordv[i]);
+            // A device or a pipe named here would never end; sway itself
+            // only reads files.
+            const QFileInfo info(path);
+            if (!info.isFile() || info.size() > maxIncludeSize)
                 continue;
-            texts.push_back(file.readAll().toStdString());
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            texts.push_back(file.read(maxIncludeSize).toStdString());
         }
         wordfree(&expanded);
         return texts;
