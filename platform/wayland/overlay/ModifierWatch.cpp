@@ -62,17 +62,25 @@ const wl_keyboard_listener keyboardListener{onKeymap, onEnter, onLeave, onKey, o
 ModifierWatch::ModifierWatch(OverlayShell& shell, wl_surface* surface, KeyFeed& feed)
     : shell_(shell), surface_(surface), feed_(feed)
 {
-    // What changed while no panel was up (a keyboard plugged in) is news now.
-    shell.dispatchPending();
-    if (!shell.seat() || !shell.seatHasKeyboard() || !surface)
+    if (!shell.seat() || !surface)
         return;
     // Made before the surface takes the focus, so it hears the focus arrive.
-    keyboard_ = wl_seat_get_keyboard(shell.seat());
-    wl_keyboard_add_listener(keyboard_, &keyboardListener, this);
+    sync();
     // Qt's reader fills our queue as it reads; each wake of Qt's loop that
     // follows is when there may be something of ours to dispatch.
     if (auto* dispatcher = QAbstractEventDispatcher::instance(qApp ? qApp->thread() : nullptr))
-        wake_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { shell_.dispatchPending(); });
+        wake_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { sync(); });
+}
+
+void ModifierWatch::sync()
+{
+    shell_.dispatchPending();
+    if (keyboard_ || !shell_.seatHasKeyboard())
+        return;
+    // A keyboard made while the surface has the focus is told so at once.
+    keyboard_ = wl_seat_get_keyboard(shell_.seat());
+    wl_keyboard_add_listener(keyboard_, &keyboardListener, this);
+    wl_display_flush(shell_.display());
 }
 
 ModifierWatch::~ModifierWatch()

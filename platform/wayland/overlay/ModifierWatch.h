@@ -34,6 +34,11 @@ public:
     // modifier let go or pressed, with the modifier's left key.
     static void report(std::uint64_t before, std::uint64_t after, KeyFeed& feed);
 
+    // Dispatches what Qt's reading put on our queue, and takes a keyboard
+    // that has appeared since (a headless seat has none until a virtual one
+    // is made).
+    void sync();
+
     void onEnter(wl_surface* surface);
     void onLeave();
     void onModifiers(std::uint32_t depressed, std::uint32_t latched);
