@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -187,8 +188,13 @@ std::vector<std::string> SwaySession::asSessionUser(const std::vector<std::strin
     // Nothing of the test's own environment (DISPLAY, a user's session) leaks in.
     command.push_back("env");
     command.push_back("-i");
-    for (const auto& kv : environment())
-        command.push_back(kv);
+    const auto nameOf = [](const std::string& kv) { return kv.substr(0, kv.find('=')); };
+    for (const auto& kv : environment()) {
+        const bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(),
+                                          [&](const std::string& extra) { return nameOf(extra) == nameOf(kv); });
+        if (!replaced)
+            command.push_back(kv);
+    }
     for (const auto& kv : extraEnv) {
         if (kv.find('=') != std::string::npos)
             command.push_back(kv);
@@ -220,11 +226,16 @@ std::pair<std::optional<int>, std::string> SwaySession::run(const std::vector<st
     return {status, out};
 }
 
-Process SwaySession::terminal(const std::string& title, const std::string& keysFile, const std::string& appId)
+Process SwaySession::terminal(const TerminalOptions& options)
 {
-    const std::string target = keysFile.empty() ? "/dev/null" : keysFile;
-    Process process = spawn({"foot", "--app-id", appId, "--title", title, "sh", "-c",
-                             "printf 'Quorvex test window\\n%s\\n' \"$1\"; exec cat > \"$0\"", target, title});
+    const std::string target = options.keysFile.empty() ? "/dev/null" : options.keysFile;
+    std::vector<std::string> argv = {"foot", "--app-id", options.appId, "--title", options.title};
+    if (!options.background.empty())
+        argv.insert(argv.end(), {"-o", "colors.background=" + options.background});
+    // Keys reach the file one by one, not a line at a time.
+    argv.insert(argv.end(), {"sh", "-c", "stty -icanon min 1; printf 'Quorvex test window\\n'; exec cat > \"$0\"", target});
+    Process process = spawn(argv);
+    const std::string& title = options.title;
     if (!waitFor([&] { return window(title).has_value() || !process.running(); }) || !process.running())
         throw std::runtime_error("foot \"" + title + "\" did not appear: " + process.output());
     return process;
@@ -363,8 +374,9 @@ KeyHold SwaySession::hold(const std::vector<std::string>& before, const std::vec
 
 std::optional<QImage> SwaySession::screenshot()
 {
-    const std::string file = path("screenshot-" + std::to_string(++logCounter_) + ".png");
-    const auto [status, out] = run({"grim", "-t", "png", file});
+    // PPM: nothing to compress, so the shot is quick.
+    const std::string file = path("screenshot-" + std::to_string(++logCounter_) + ".ppm");
+    const auto [status, out] = run({"grim", "-t", "ppm", file});
     if (!status || *status != 0)
         return std::nullopt;
     QImage image(QString::fromStdString(file));

@@ -37,6 +37,15 @@ struct SwayWindow {
     bool visible = false;
 };
 
+struct TerminalOptions {
+    std::string title; // any text, shown as it is
+    // Where the keys typed into it go (one byte per key, as they come); none: nowhere.
+    std::string keysFile;
+    std::string appId = "foot";
+    // A background colour as "rrggbb", so its picture is told apart from others'.
+    std::string background;
+};
+
 // Keys held down by a wtype that waits: the keys before the wait are pressed
 // at once, the rest when release() is called (or when this is destroyed).
 class KeyHold {
@@ -72,16 +81,18 @@ public:
     std::vector<std::string> environment() const;
 
     // Starts a program in this session as the session's user; in
-    // `extraEnv`, "NAME=value" sets a variable (a bare "NAME" is left out).
+    // `extraEnv`, "NAME=value" sets a variable and a bare "NAME" leaves it out.
     Process spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
     // Runs a program as spawn() does and returns its exit status and output.
     std::pair<std::optional<int>, std::string> run(const std::vector<std::string>& argv,
                                                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-    // A foot terminal titled `title` (any text, shown as it is) running `cat`,
-    // whose input goes to `keysFile` when one is given. Waits until sway
-    // shows it; throws if it never does.
-    Process terminal(const std::string& title, const std::string& keysFile = {}, const std::string& appId = "foot");
+    // A foot terminal running `cat`. Waits until sway shows it; throws if it never does.
+    Process terminal(const TerminalOptions& options);
+    Process terminal(const std::string& title, const std::string& keysFile = {})
+    {
+        return terminal(TerminalOptions{.title = title, .keysFile = keysFile, .appId = "foot", .background = {}});
+    }
 
     // Copies a file (a program of the build, a fixture) into the session's
     // directory, readable by the session's user, and returns the new path.
