@@ -118,6 +118,10 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
                           << " position 0 0\n"
                           << "xwayland disable\n"
                           << "focus_follows_mouse no\n"
+                          // Nothing of sway's own drawing changes with the
+                          // focus: a screenshot shows the windows' pixels.
+                          << "default_border none\n"
+                          << "default_floating_border none\n"
                           << options_.config << "\n";
 
     // XDG_RUNTIME_DIR must belong to the session's user alone.
