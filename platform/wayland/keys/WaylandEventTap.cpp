@@ -8,6 +8,8 @@
 #include "platform/wayland/sway/SwayBindings.h"
 #include "platform/wayland/sway/SwayIpc.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 namespace platform::wayland {
@@ -46,6 +48,11 @@ private:
     bool added_ = false;
 };
 
+bool subscribed(const QByteArray& reply)
+{
+    return QJsonDocument::fromJson(reply).object().value(QLatin1String("success")).toBool(false);
+}
+
 platform::TapFailure swaySilent()
 {
     return {Cause::noDisplay, "sway"};
@@ -61,7 +68,7 @@ std::unique_ptr<WaylandEventTap> WaylandEventTap::create(std::unique_ptr<sway::S
 {
     if (ipc) {
         const auto reply = ipc->call(sway::ipc::subscribe, R"(["binding","shutdown","workspace"])", subscribeBound);
-        if (!reply || !reply->payload.contains("true")) {
+        if (!reply || !subscribed(reply->payload)) {
             failure = swaySilent();
             return nullptr;
         }

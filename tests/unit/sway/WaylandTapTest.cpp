@@ -72,6 +72,7 @@ public:
     WaylandEventTap* liveTap() { return tap.lock(); }
 
     std::chrono::milliseconds overlayBound = 20s;
+    QByteArray subscribeReply = R"({"success": true})";
 
 private:
     std::optional<QByteArray> answer(const IpcMessage& m)
@@ -79,7 +80,7 @@ private:
         std::lock_guard lock(mutex);
         switch (m.type) {
         case ipc::subscribe:
-            return R"({"success": true})";
+            return subscribeReply;
         case ipc::getConfig:
             return QJsonDocumentLike(config);
         case ipc::runCommand: {
@@ -339,4 +340,13 @@ TEST_F(WaylandTap, AReloadDropsOurBindingsAndTheyAreMadeAgainIfStillFree)
     EXPECT_EQ(keyboard.commandsRun().size(), 2u) << "nothing of ours is left to remove, nothing is bound";
     monitor->stop();
     EXPECT_EQ(keyboard.commandsRun().size(), 2u);
+}
+
+TEST_F(WaylandTap, ASwayThatRefusesTheEventsIsReportedAndNothingIsBound)
+{
+    keyboard.subscribeReply = R"({"success": false, "error": "true"})";
+    monitor->start();
+    EXPECT_FALSE(monitor->isEnabled.get());
+    EXPECT_EQ(monitor->tapFailure.get(), (platform::TapFailure{Cause::noDisplay, "sway"}));
+    EXPECT_TRUE(keyboard.commandsRun().empty());
 }
