@@ -1,0 +1,75 @@
+// sway's tree read by Quorvex on a real headless sway: a terminal's place as
+// sway shows it, and its move to the scratchpad seen from sway's events alone.
+#include "PrivateSway.h"
+
+#include "platform/wayland/sway/SwayTree.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using e2e::Process;
+using e2e::XSession;
+using e2e::sway::PrivateSway;
+using platform::wayland::WindowPlace;
+using platform::wayland::sway::SwayTree;
+
+namespace {
+
+const std::string title = "<b>tree</b> & \"quotes\" /tmp/x";
+
+std::optional<WindowPlace> placeOf(SwayTree& tree)
+{
+    for (const WindowPlace& p : tree.places()) {
+        if (p.title == title)
+            return p;
+    }
+    return std::nullopt;
+}
+
+// Runs Qt's loop until `done` holds, bounded.
+bool loopUntil(const std::function<bool()>& done)
+{
+    return XSession::waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return done();
+        },
+        30s);
+}
+
+} // namespace
+
+TEST(SwayTreeOnSway, ATerminalsPlaceAndItsMoveToTheScratchpad)
+{
+    int argc = 1;
+    char name[] = "sway_tree_e2e";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    PrivateSway sway("output HEADLESS-1 resolution 1280x720 position 0 0\ndefault_border pixel 3\n");
+    Process terminal = sway.start({"foot", "-a", "quorvex-tree", "-T", title, "sleep", "600"}, true);
+    auto tree = SwayTree::connect(sway.socket());
+    ASSERT_TRUE(tree);
+
+    ASSERT_TRUE(loopUntil([&] { return placeOf(*tree).has_value(); })) << "the terminal never showed in the tree";
+    const WindowPlace shown = *placeOf(*tree);
+    EXPECT_EQ(shown.appId, "quorvex-tree");
+    EXPECT_EQ(shown.pid, terminal.pid()) << "setpriv and env exec into foot";
+    EXPECT_EQ(shown.workspace, "1");
+    EXPECT_EQ(shown.output, "HEADLESS-1");
+    EXPECT_TRUE(shown.visible);
+    EXPECT_TRUE(shown.focused);
+    EXPECT_EQ(shown.focusRank, 0);
+    // Alone on the output, inside a 3-pixel border.
+    EXPECT_EQ(shown.rect, (platform::Rect{3, 3, 1274, 714}));
+
+    ASSERT_EQ(sway.swaymsg({"[app_id=quorvex-tree] move scratchpad"}).first, 0);
+    EXPECT_TRUE(loopUntil([&] {
+        const auto p = placeOf(*tree);
+        return p && p->workspace == "__i3_scratch" && !p->visible && p->output.empty();
+    }));
+}
