@@ -216,10 +216,24 @@ void WaylandEventTap::setSessionActive(bool active)
     sessionActive_ = active;
     // File work elsewhere waits for the end of the session.
     platform::keyboardhold::set(active);
-    if (active)
+    if (active) {
         overlayWatch_->start();
-    else
-        overlayWatch_->stop();
+        return;
+    }
+    overlayWatch_->stop();
+    if (reclaimAfterSession_) {
+        reclaimAfterSession_ = false;
+        // After the recognizer has finished with the event that ended it.
+        auto self = liveness_.weak(this);
+        QMetaObject::invokeMethod(
+            overlayWatch_.get(),
+            [self] {
+                auto* tap = self.lock();
+                if (tap && tap->enabled_ && !tap->sessionActive_)
+                    tap->claimTrigger();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void WaylandEventTap::deliver(std::uint32_t type, const platform::KeyEvent& event)
@@ -284,7 +298,11 @@ void WaylandEventTap::onSwayEvent(const sway::IpcMessage& message)
         // configuration may also have taken the combination since.
         if (bindings_ && sway::isReload(message.payload)) {
             bindings_->forget();
-            if (enabled_)
+            // Reading the configuration's includes touches files: not while
+            // a session holds the keyboard.
+            if (sessionActive_)
+                reclaimAfterSession_ = true;
+            else if (enabled_)
                 claimTrigger();
         }
         return;

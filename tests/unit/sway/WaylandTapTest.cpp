@@ -350,3 +350,22 @@ TEST_F(WaylandTap, ASwayThatRefusesTheEventsIsReportedAndNothingIsBound)
     EXPECT_EQ(monitor->tapFailure.get(), (platform::TapFailure{Cause::noDisplay, "sway"}));
     EXPECT_TRUE(keyboard.commandsRun().empty());
 }
+
+TEST_F(WaylandTap, AReloadDuringASessionIsAnsweredOnceTheSessionEnds)
+{
+    startAndBind();
+    binding(nextEvent);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierTab"});
+    keyboard.sway().sendEvent(ipc::workspaceEvent, R"({"change":"reload"})");
+    // A binding event after it shows the reload was read; nothing was asked.
+    binding(nextEvent);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onTabWhileModifier"});
+    const auto requestsInSession = keyboard.sway().requests().size();
+    EXPECT_EQ(keyboard.commandsRun().size(), 1u);
+
+    feed().overlayFocused(0);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierRelease"});
+    EXPECT_TRUE(processUntil([&] { return keyboard.commandsRun().size() == 2; }));
+    EXPECT_EQ(keyboard.commandsRun().back(), bindBoth);
+    EXPECT_GT(keyboard.sway().requests().size(), requestsInSession);
+}
