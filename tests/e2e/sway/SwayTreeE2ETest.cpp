@@ -55,7 +55,17 @@ TEST(SwayTreeOnSway, ATerminalsPlaceAndItsMoveToTheScratchpad)
     auto tree = SwayTree::connect(sway.socket());
     ASSERT_TRUE(tree);
 
-    ASSERT_TRUE(loopUntil([&] { return placeOf(*tree).has_value(); })) << "the terminal never showed in the tree";
+    // Alone on the output, inside a 3-pixel border, once sway has laid it
+    // out (the first tree may show it before its border is placed).
+    const platform::Rect inside{3, 3, 1274, 714};
+    ASSERT_TRUE(loopUntil([&] {
+        const auto p = placeOf(*tree);
+        return p && p->rect == inside;
+    })) << "the terminal never showed in its place: "
+        << (placeOf(*tree) ? std::to_string(placeOf(*tree)->rect.x) + "," + std::to_string(placeOf(*tree)->rect.y) + " "
+                                 + std::to_string(placeOf(*tree)->rect.width) + "x"
+                                 + std::to_string(placeOf(*tree)->rect.height)
+                           : std::string("absent"));
     const WindowPlace shown = *placeOf(*tree);
     EXPECT_EQ(shown.appId, "quorvex-tree");
     EXPECT_EQ(shown.pid, terminal.pid()) << "setpriv and env exec into foot";
@@ -64,8 +74,6 @@ TEST(SwayTreeOnSway, ATerminalsPlaceAndItsMoveToTheScratchpad)
     EXPECT_TRUE(shown.visible);
     EXPECT_TRUE(shown.focused);
     EXPECT_EQ(shown.focusRank, 0);
-    // Alone on the output, inside a 3-pixel border.
-    EXPECT_EQ(shown.rect, (platform::Rect{3, 3, 1274, 714}));
 
     ASSERT_EQ(sway.swaymsg({"[app_id=quorvex-tree] move scratchpad"}).first, 0);
     EXPECT_TRUE(loopUntil([&] {
