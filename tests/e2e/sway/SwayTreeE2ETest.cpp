@@ -1,6 +1,6 @@
 // sway's tree read by Quorvex on a real headless sway: a terminal's place as
 // sway shows it, and its move to the scratchpad seen from sway's events alone.
-#include "PrivateSway.h"
+#include "tests/e2e/wayland/support/SwaySession.h"
 
 #include "platform/wayland/sway/SwayTree.h"
 
@@ -12,8 +12,9 @@
 
 using namespace std::chrono_literals;
 using e2e::Process;
-using e2e::XSession;
-using e2e::sway::PrivateSway;
+using e2e::wayland::SwayOptions;
+using e2e::wayland::SwaySession;
+using e2e::wayland::TerminalOptions;
 using platform::wayland::WindowPlace;
 using platform::wayland::sway::SwayTree;
 
@@ -33,7 +34,7 @@ std::optional<WindowPlace> placeOf(SwayTree& tree)
 // Runs Qt's loop until `done` holds, bounded.
 bool loopUntil(const std::function<bool()>& done)
 {
-    return XSession::waitFor(
+    return SwaySession::waitFor(
         [&] {
             QCoreApplication::processEvents();
             return done();
@@ -50,9 +51,16 @@ TEST(SwayTreeOnSway, ATerminalsPlaceAndItsMoveToTheScratchpad)
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
-    PrivateSway sway("output HEADLESS-1 resolution 1280x720 position 0 0\ndefault_border pixel 3\n");
-    Process terminal = sway.start({"foot", "-a", "quorvex-tree", "-T", title, "sleep", "600"}, true);
-    auto tree = SwayTree::connect(sway.socket());
+    SwayOptions options;
+    options.width = 1280;
+    options.height = 720;
+    options.config = "default_border pixel 3\n";
+    SwaySession sway(options);
+    auto tree = SwayTree::connect(sway.swaySocket());
+    TerminalOptions terminalOptions;
+    terminalOptions.title = title;
+    terminalOptions.appId = "quorvex-tree";
+    Process terminal = sway.terminal(terminalOptions);
     ASSERT_TRUE(tree);
 
     // Alone on the output, inside a 3-pixel border, once sway has laid it
@@ -75,7 +83,7 @@ TEST(SwayTreeOnSway, ATerminalsPlaceAndItsMoveToTheScratchpad)
     EXPECT_TRUE(shown.focused);
     EXPECT_EQ(shown.focusRank, 0);
 
-    ASSERT_EQ(sway.swaymsg({"[app_id=quorvex-tree] move scratchpad"}).first, 0);
+    ASSERT_TRUE(sway.command("[app_id=quorvex-tree] move scratchpad"));
     EXPECT_TRUE(loopUntil([&] {
         const auto p = placeOf(*tree);
         return p && p->workspace == "__i3_scratch" && !p->visible && p->output.empty();
