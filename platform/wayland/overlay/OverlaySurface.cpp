@@ -1,7 +1,10 @@
 // The role is given between Qt's creation of the surface and its first
-// frame: tried on sway 1.7, Qt 6.4 commits the surface once without a buffer
-// at show(), which a surface with or without a role may do; its first buffer
-// comes at the first expose, after our acknowledged configure.
+// frame. Tried on sway 1.7 with Qt 6.4: QWindow::create() makes the surface
+// (no role, given the bypass hint); show() commits it once without a buffer,
+// which a surface with or without a role may do; the first buffer comes at
+// the first expose, a later turn of the loop. So the role, its first commit
+// and the acknowledged configure all fit between create() and that buffer;
+// the compositor answers the commit in well under a millisecond.
 #include "platform/wayland/overlay/OverlaySurface.h"
 
 #include "platform/Log.h"
