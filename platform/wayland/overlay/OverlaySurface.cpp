@@ -40,8 +40,15 @@ OverlaySurface::OverlaySurface(OverlayShell& shell, wl_surface* surface, wl_outp
     zwlr_layer_surface_v1_set_exclusive_zone(layer_, ignoreExclusiveZones);
     zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
     wl_surface_commit(surface);
-    if (!shell.waitUntil([this] { return configured_; }, configureBound))
-        platform::logLine("[Quorvex] The compositor did not place the switcher panel in time");
+    if (shell.waitUntil([this] { return configured_; }, configureBound))
+        return;
+    // Qt's first buffer on a layer surface never configured would be a
+    // protocol error, which ends Qt's connection and with it Quorvex; a
+    // surface without a role may take it and is simply not shown.
+    platform::logLine("[Quorvex] The compositor did not place the switcher panel in time");
+    zwlr_layer_surface_v1_destroy(layer_);
+    layer_ = nullptr;
+    wl_display_flush(shell.display());
 }
 
 OverlaySurface::~OverlaySurface()
