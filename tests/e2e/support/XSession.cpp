@@ -35,6 +35,25 @@ std::string makeTempDir(const char* prefix)
     return tmpl;
 }
 
+const std::map<std::string, std::uint32_t> keysyms = {
+    {"Tab", 0xff09},       {"Escape", 0xff1b},    {"Return", 0xff0d},    {"BackSpace", 0xff08},
+    {"Shift_L", 0xffe1},   {"Shift_R", 0xffe2},   {"Control_L", 0xffe3}, {"Control_R", 0xffe4},
+    {"Alt_L", 0xffe9},     {"Alt_R", 0xffea},     {"Super_L", 0xffeb},   {"Super_R", 0xffec},
+    {"space", 0x20},       {"comma", 0x2c},
+};
+
+std::uint32_t keysymFor(const std::string& name)
+{
+    auto it = keysyms.find(name);
+    if (it != keysyms.end())
+        return it->second;
+    if (name.size() == 1)
+        return static_cast<unsigned char>(name[0]);
+    throw std::runtime_error("unknown keysym " + name);
+}
+
+} // namespace
+
 pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const std::string& outputPath, int keepFd)
 {
@@ -74,25 +93,6 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
     }
     return pid;
 }
-
-const std::map<std::string, std::uint32_t> keysyms = {
-    {"Tab", 0xff09},       {"Escape", 0xff1b},    {"Return", 0xff0d},    {"BackSpace", 0xff08},
-    {"Shift_L", 0xffe1},   {"Shift_R", 0xffe2},   {"Control_L", 0xffe3}, {"Control_R", 0xffe4},
-    {"Alt_L", 0xffe9},     {"Alt_R", 0xffea},     {"Super_L", 0xffeb},   {"Super_R", 0xffec},
-    {"space", 0x20},       {"comma", 0x2c},
-};
-
-std::uint32_t keysymFor(const std::string& name)
-{
-    auto it = keysyms.find(name);
-    if (it != keysyms.end())
-        return it->second;
-    if (name.size() == 1)
-        return static_cast<unsigned char>(name[0]);
-    throw std::runtime_error("unknown keysym " + name);
-}
-
-} // namespace
 
 Process::Process(Process&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)), outputPath_(std::move(other.outputPath_)), status_(other.status_)

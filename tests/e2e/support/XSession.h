@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,12 @@ private:
     std::string outputPath_;
     std::optional<int> status_;
 };
+
+// Starts `argv` in a process group of its own with stdout and stderr to
+// `outputPath` and stdin from /dev/null; in `env`, "NAME=value" sets a
+// variable and a bare "NAME" removes it. `keepFd` stays open (-1: none).
+pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& outputPath, int keepFd);
 
 struct SessionOptions {
     int width = 1280;
