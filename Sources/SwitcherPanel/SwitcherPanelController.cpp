@@ -153,11 +153,17 @@ void SwitcherPanelController::showPanel(AppState& appState)
 
     window.create();
     windowHints_.prepare(window, cornerRadius);
-    window.setOpacity(0.0);
+    // Wayland has no opacity for a whole window (Qt warns at every step of
+    // the fade): there the strip itself fades, which looks the same on a
+    // surface that is transparent around it.
+    QObject* faded = QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        ? static_cast<QObject*>(view)
+        : static_cast<QObject*>(&window);
+    faded->setProperty("opacity", 0.0);
     window.show();
     window.raise();
 
-    auto* fade = new QPropertyAnimation(&window, "opacity", &window);
+    auto* fade = new QPropertyAnimation(faded, "opacity", &window);
     fade->setDuration(fadeInMilliseconds);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
