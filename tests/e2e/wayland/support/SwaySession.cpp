@@ -154,10 +154,23 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
     });
     if (!answering)
         throw std::runtime_error("sway does not answer on " + swaySocket_ + ": " + sway_.output());
+
+    // Headless, sway has no keyboard of its own, and a seat without one
+    // gives no client the keyboard: a surface mapped after the keys of a
+    // quick gesture (their wtype gone) would never get it. A wtype that
+    // waits stands for the keyboard a person always has.
+    keyboard_.emplace(hold({}, {}));
+    const bool keyboard = waitFor([this] {
+        const auto [status, out] = run({"swaymsg", "-r", "-t", "get_inputs"});
+        return status && *status == 0 && out.find("\"keyboard\"") != std::string::npos;
+    });
+    if (!keyboard)
+        throw std::runtime_error("no keyboard in sway: " + sway_.output());
 }
 
 SwaySession::~SwaySession()
 {
+    keyboard_.reset();
     sway_ = Process();
     std::error_code ec;
     if (!std::getenv("QUORVEX_KEEP_E2E_HOME"))

@@ -143,6 +143,8 @@ private:
     std::string waylandDisplay_;
     std::string swaySocket_;
     Process sway_;
+    // The session's own keyboard, there from start to end as a real one is.
+    std::optional<KeyHold> keyboard_;
     int logCounter_ = 0;
 };
 
