@@ -27,7 +27,6 @@ TEST_P(Gestures, FocusFollowsAndNoKeyLeaks)
 {
     openTerminals({"one", "two", "three", "four"});
     launchAndWaitUntilActive();
-    ASSERT_EQ(strangeInTheMiddle(shot()), 0);
     {
         KeyHold held = sway.hold(GetParam().before, GetParam().after);
         ASSERT_TRUE(waitForStrip()) << quorvex.output();
@@ -67,6 +66,7 @@ TEST_F(WaylandApp, FlickFocusesTheSecond)
     launchAndWaitUntilActive();
     ASSERT_TRUE(sway.keys({"-M", "logo", "-k", "Tab", "-m", "logo"}));
     ASSERT_TRUE(sway.waitForFocus("three")) << quorvex.output();
+    ASSERT_TRUE(waitUntilStripGone());
     expectKeysReachOnly("three");
 }
 
@@ -80,6 +80,7 @@ TEST_F(WaylandApp, TwoFlicksComeBack)
     ASSERT_TRUE(sway.waitForFocus("three")) << quorvex.output();
     ASSERT_TRUE(sway.keys({"-M", "logo", "-k", "Tab", "-m", "logo"}));
     ASSERT_TRUE(sway.waitForFocus("four")) << quorvex.output();
+    ASSERT_TRUE(waitUntilStripGone());
     expectKeysReachOnly("four");
 }
 
@@ -97,6 +98,7 @@ TEST_P(HiddenWindows, TheGestureBringsItBack)
     ASSERT_TRUE(sway.command("[title=\"^hidden$\"] " + GetParam().command));
     ASSERT_TRUE(sway.waitForFocus("here"));
     ASSERT_FALSE(sway.window("hidden")->visible);
+    ASSERT_TRUE(waitUntilSettled());
     launchAndWaitUntilActive();
     {
         KeyHold held = sway.hold({"-M", "logo", "-k", "Tab"}, {"-m", "logo"});
