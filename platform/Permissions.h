@@ -11,6 +11,9 @@ enum class KeyboardAccessProblem {
     noDisplay,      // no X server answers on $DISPLAY
     noXInput2,      // the server lacks XInput 2
     waylandSession, // the X server is Wayland's, which sees only X clients' keys
+    // On a Wayland compositor:
+    noOverlay,          // no zwlr_layer_shell_v1: nothing can take the keys of a session
+    noCompositorIpc,    // sway's IPC ($SWAYSOCK) does not answer: the trigger cannot be bound
 };
 
 // Why window pictures cannot be taken here.
@@ -20,6 +23,7 @@ enum class PictureAccessProblem {
     noComposite,
     noRender,
     noCompositeOrRender,
+    noScreencopy, // the Wayland compositor offers no zwlr_screencopy_manager_v1
 };
 
 class Permissions {

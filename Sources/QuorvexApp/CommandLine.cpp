@@ -1,4 +1,4 @@
-// The command line: --settings, --help, --version, and nothing else.
+// The command line: --settings, --next, --previous, --help, --version, and nothing else.
 #include "Sources/QuorvexApp/CommandLine.h"
 
 #include <cstdio>
@@ -11,14 +11,18 @@ Request parse(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments) {
         if (argument == "--settings") {
             request.settings = true;
+        } else if (argument == "--next") {
+            request.trigger = Trigger::next;
+        } else if (argument == "--previous") {
+            request.trigger = Trigger::previous;
         } else if (argument == "--help" || argument == "-h") {
-            return {Action::Help, request.settings, {}};
+            return {Action::Help, request.settings, {}, request.trigger};
         } else if (argument == "--version") {
-            return {Action::Version, request.settings, {}};
+            return {Action::Version, request.settings, {}, request.trigger};
         } else {
             const char* kind = argument.starts_with('-') ? "unknown option" : "unexpected argument";
             return {Action::Fail, request.settings,
-                    "quorvex: " + std::string(kind) + " '" + argument + "' (try 'quorvex --help')"};
+                    "quorvex: " + std::string(kind) + " '" + argument + "' (try 'quorvex --help')", request.trigger};
         }
     }
     return request;
@@ -35,9 +39,11 @@ Request parse(int argc, char** argv)
 std::string helpText()
 {
     return "Usage: quorvex [--settings]\n"
+           "       quorvex --next | --previous\n"
            "       quorvex --help | --version\n"
            "\n"
-           "Quorvex is a keyboard window switcher for X11 desktops. Hold the modifier\n"
+           "Quorvex is a keyboard window switcher for X11 desktops and wlroots Wayland\n"
+           "compositors (sway, Hyprland, labwc, river, wayfire, niri). Hold the modifier\n"
            "(Super unless chosen otherwise in the settings) and press Tab: a strip of\n"
            "live window pictures opens. Tab and Shift+Tab move the highlight, releasing\n"
            "the modifier switches to the chosen window, Escape cancels. Quorvex stays in\n"
@@ -46,6 +52,9 @@ std::string helpText()
            "\n"
            "Options:\n"
            "  --settings  open the settings window, in the running Quorvex if there is one\n"
+           "  --next      in the running Quorvex: open the switcher, or move to the next\n"
+           "              window (for a compositor's binding of the modifier with Tab)\n"
+           "  --previous  the same, moving to the previous window (modifier+Shift+Tab)\n"
            "  -h, --help  show this help and exit\n"
            "  --version   show the version and exit\n"
            "\n"

@@ -61,4 +61,10 @@ std::string canonicalDisplay(std::string_view display)
     return safeName(host) + "_" + std::string(number);
 }
 
+std::string canonicalWaylandDisplay(std::string_view waylandDisplay)
+{
+    // X displays' names are a number, or a host and a number.
+    return "wayland_" + safeName(waylandDisplay);
+}
+
 } // namespace instance

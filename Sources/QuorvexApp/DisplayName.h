@@ -1,4 +1,4 @@
-// One name per X display, whichever way DISPLAY spells it.
+// One name per X display, whichever way DISPLAY spells it, and one per Wayland compositor.
 #pragma once
 
 #include <string>
@@ -11,5 +11,9 @@ namespace instance {
 // one; the screen never counts. A name libxcb would not read is kept whole.
 // Only characters safe in a file name are kept ('_' stands for the others).
 std::string canonicalDisplay(std::string_view display);
+
+// The name of a Wayland compositor's socket as WAYLAND_DISPLAY gives it
+// ("wayland-1", or a path), kept apart from every X display's name.
+std::string canonicalWaylandDisplay(std::string_view waylandDisplay);
 
 } // namespace instance

@@ -189,6 +189,17 @@ bool InstanceChannel::listen()
     return true;
 }
 
+bool InstanceChannel::running() const
+{
+    const int fd = open(lockPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // The holder's lock is exclusive: even a shared one is refused then.
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
 pid_t InstanceChannel::lockHolder() const
 {
     const int fd = open(lockPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

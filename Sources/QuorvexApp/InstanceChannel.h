@@ -38,6 +38,8 @@ public:
     // instance's and is replaced by ours.
     Claim claim();
     int listenFd() const { return listenFd_; }
+    // Whether a live process holds the lock now; takes nothing, makes nothing.
+    bool running() const;
     const std::string& error() const { return error_; }
 
     enum class Reply {

@@ -16,6 +16,12 @@ QString keyboardAccess(platform::KeyboardAccessProblem problem)
     case Problem::waylandSession:
         return QStringLiteral("This is a Wayland session, which hides other programs' keys. "
                               "Log in to an X11 session.");
+    case Problem::noOverlay:
+        return QStringLiteral("The compositor offers no overlay surfaces (zwlr_layer_shell_v1), "
+                              "so the switcher cannot take the keys of a session.");
+    case Problem::noCompositorIpc:
+        return QStringLiteral("sway's IPC socket (SWAYSOCK) does not answer, so Quorvex cannot bind "
+                              "its keys. Bind them to quorvex --next and quorvex --previous instead.");
     }
     return {};
 }
@@ -34,6 +40,9 @@ QString pictureAccess(platform::PictureAccessProblem problem)
         return QStringLiteral("The X server lacks the Render extension.");
     case Problem::noCompositeOrRender:
         return QStringLiteral("The X server lacks the Composite and Render extensions.");
+    case Problem::noScreencopy:
+        return QStringLiteral("The compositor offers no screen capture (zwlr_screencopy_manager_v1): "
+                              "windows show their icons.");
     }
     return {};
 }

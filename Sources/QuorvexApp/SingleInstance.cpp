@@ -41,6 +41,8 @@ void SingleInstance::acceptAll()
             const QByteArray line = socket->readLine(64).trimmed();
             if (line == "settings")
                 emit settingsRequested();
+            else if (line == "next" || line == "previous")
+                emit triggerRequested(line == "previous");
             socket->write("ok\n");
             socket->flush();
             socket->disconnectFromServer();

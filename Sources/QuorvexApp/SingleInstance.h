@@ -15,6 +15,8 @@ public:
 
 signals:
     void settingsRequested();
+    // `quorvex --next` (false) or `--previous` (true).
+    void triggerRequested(bool previous);
 
 private:
     void acceptAll();

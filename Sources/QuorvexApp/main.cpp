@@ -1,12 +1,19 @@
-// Quorvex's entry point: one instance per user and display, the real
-// desktop's services, and the application delegate on Qt's event loop.
+// Quorvex's entry point: the desktop to run on, one instance per user and
+// display, the real desktop's services, and the application delegate on
+// Qt's event loop.
 #include "Sources/QuorvexApp/AppDelegate.h"
+#include "Sources/QuorvexApp/BackendChoice.h"
 #include "Sources/QuorvexApp/CommandLine.h"
 #include "Sources/QuorvexApp/DisplayName.h"
 #include "Sources/QuorvexApp/InstanceChannel.h"
 #include "Sources/QuorvexApp/SingleInstance.h"
+#include "Sources/QuorvexApp/TriggerRequest.h"
+#include "platform/wayland/desktop/CompositorProbe.h"
 #include "platform/x11/connection/DisplayProbe.h"
 #include "platform/x11/desktop/X11Desktop.h"
+#ifdef QUORVEX_WAYLAND_DESKTOP
+#include "platform/wayland/desktop/WaylandDesktop.h"
+#endif
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -14,6 +21,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -63,7 +71,7 @@ void releaseChannel()
 
 // Becomes the one Quorvex of this user on this display, or hands the request
 // to the one that is; the exit status when this start ends here.
-std::optional<int> claimTheDisplay(bool wantsSettings)
+std::optional<int> claimTheDisplay(bool wantsSettings, const std::string& displayName)
 {
     std::string problem;
     const std::string directory = instance::channelDirectory(problem);
@@ -71,7 +79,7 @@ std::optional<int> claimTheDisplay(bool wantsSettings)
         std::fprintf(stderr, "Quorvex cannot start: %s.\n", problem.c_str());
         return 1;
     }
-    liveChannel = new instance::InstanceChannel(directory, instance::canonicalDisplay(qgetenv("DISPLAY").toStdString()));
+    liveChannel = new instance::InstanceChannel(directory, displayName);
     std::atexit(releaseChannel);
     switch (liveChannel->claim()) {
     case instance::InstanceChannel::Claim::owner:
@@ -101,6 +109,73 @@ std::optional<int> claimTheDisplay(bool wantsSettings)
     return 1;
 }
 
+// `quorvex --next` / `--previous`: to the running Quorvex, no display opened.
+int sendTrigger(commandline::Trigger trigger)
+{
+    std::string problem;
+    const std::string directory = instance::channelDirectory(problem);
+    if (directory.empty()) {
+        std::fprintf(stderr, "Quorvex was not told: %s.\n", problem.c_str());
+        return 1;
+    }
+    const auto names = instance::sessionNames(qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
+                                              qEnvironmentVariable("DISPLAY").toStdString());
+    const auto result = instance::sendTrigger(directory, names, trigger == commandline::Trigger::previous,
+                                              std::chrono::seconds(3));
+    if (!result.line.empty())
+        std::fprintf(stderr, "%s\n", result.line.c_str());
+    return result.status;
+}
+
+struct Backend {
+    backend::Choice choice;
+    platform::wayland::CompositorOffer offer;
+};
+
+// Decided before Qt opens anything: Qt aborts on a display it cannot open,
+// and on Wayland it must be told to give the panel no shell role.
+Backend chooseBackend()
+{
+    Backend chosen;
+    const backend::Environment environment{qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
+                                           qEnvironmentVariable("DISPLAY").toStdString(),
+                                           qEnvironmentVariable("QT_QPA_PLATFORM").toStdString()};
+    const backend::Probes probes{
+        [&chosen] {
+            chosen.offer = platform::wayland::probeCompositor();
+            return backend::WaylandAnswer{chosen.offer.reached,
+                                          chosen.offer.offers(platform::wayland::windowListInterface)};
+        },
+        [] {
+            backend::X11Answer answer{platform::x11::displayProblem(), false};
+            if (!answer.problem)
+                answer.xwayland = platform::x11::displayIsXwayland();
+            return answer;
+        }};
+    chosen.choice = backend::choose(environment, probes);
+    return chosen;
+}
+
+template<typename RealDesktop>
+int run(QApplication& app, RealDesktop& desktop, bool wantsSettings,
+        std::function<void(SingleInstance&, AppDelegate&)> wire = {})
+{
+    SingleInstance instance(liveChannel->listenFd());
+    AppDelegate delegate(desktop.desktop(), desktop.panelWindowHints());
+    QObject::connect(&instance, &SingleInstance::settingsRequested, &delegate, &AppDelegate::showSettings);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    if (wire)
+        wire(instance, delegate);
+    quitOnTerminationSignals(delegate);
+
+    QTimer::singleShot(0, &delegate, [&delegate, wantsSettings] {
+        delegate.applicationDidFinishLaunching();
+        if (wantsSettings)
+            delegate.showSettings();
+    });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -111,17 +186,32 @@ int main(int argc, char** argv)
     if (request.action != commandline::Action::Run)
         return commandline::answer(request);
 
+    if (request.trigger != commandline::Trigger::none)
+        return sendTrigger(request.trigger);
+
     // Qt aborts when it cannot open the display; say why and stop instead.
-    if (const auto problem = platform::x11::displayProblem()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+    const Backend chosen = chooseBackend();
+    if (chosen.choice.kind == backend::Kind::none) {
+        std::fprintf(stderr, "%s\n", chosen.choice.line.c_str());
         return 1;
+    }
+    const bool wayland = chosen.choice.kind == backend::Kind::wayland;
+    if (wayland) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "wayland");
+        // The panel's window gets no shell role from Qt; it is made a
+        // layer-shell overlay instead (platform/wayland/overlay).
+        qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
     }
     // Without a session bus libdbus would start one for us (dbus-launch
     // --autolaunch) that outlives Quorvex; the tray does without it.
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     const bool wantsSettings = request.settings;
-    if (const auto status = claimTheDisplay(wantsSettings))
+    const std::string displayName = wayland
+        ? instance::canonicalWaylandDisplay(qEnvironmentVariable("WAYLAND_DISPLAY").toStdString())
+        : instance::canonicalDisplay(qgetenv("DISPLAY").toStdString());
+    if (const auto status = claimTheDisplay(wantsSettings, displayName))
         return *status;
 
     // A fresh panel reaches the screen about three times sooner with the
@@ -134,17 +224,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance(liveChannel->listenFd());
+    if (wayland) {
+#ifdef QUORVEX_WAYLAND_DESKTOP
+        platform::wayland::WaylandDesktop desktop(chosen.offer);
+        return run(app, desktop, wantsSettings, [&desktop](SingleInstance& instance, AppDelegate& delegate) {
+            QObject::connect(&instance, &SingleInstance::triggerRequested, &delegate,
+                             [&desktop](bool previous) { desktop.trigger(previous); });
+        });
+#else
+        std::fputs("Quorvex cannot start: this build has no Wayland desktop.\n", stderr);
+        return 1;
+#endif
+    }
     platform::x11::X11Desktop desktop;
-    AppDelegate delegate(desktop.desktop(), desktop.panelWindowHints());
-    QObject::connect(&instance, &SingleInstance::settingsRequested, &delegate, &AppDelegate::showSettings);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    quitOnTerminationSignals(delegate);
-
-    QTimer::singleShot(0, &delegate, [&delegate, wantsSettings] {
-        delegate.applicationDidFinishLaunching();
-        if (wantsSettings)
-            delegate.showSettings();
-    });
-    return app.exec();
+    return run(app, desktop, wantsSettings);
 }

@@ -1,6 +1,8 @@
 // Whether the X display Quorvex is pointed at can be opened at all.
 #include "platform/x11/connection/DisplayProbe.h"
 
+#include "platform/x11/connection/KeyAccess.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -30,6 +32,14 @@ std::optional<std::string> displayProblem()
         // us; the first is by far the usual one.
         return opening + " (no X server answers, or it does not let Quorvex in).";
     }
+}
+
+bool displayIsXwayland()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool xwayland = !xcb_connection_has_error(c) && isXwayland(c);
+    xcb_disconnect(c);
+    return xwayland;
 }
 
 } // namespace platform::x11

@@ -11,4 +11,7 @@ namespace platform::x11 {
 // for the user naming the cause.
 std::optional<std::string> displayProblem();
 
+// Whether DISPLAY's server is Xwayland (false when it does not open).
+bool displayIsXwayland();
+
 } // namespace platform::x11

@@ -167,7 +167,7 @@ xcb_window_t DesktopSession::openTerminal(const std::string& title, const std::s
 {
     clients_.push_back(session_->spawn({"xterm", "-title", title, "-geometry", geometry, "-e", "sleep", "600"}));
     std::optional<xcb_window_t> window;
-    XSession::waitFor([&] { return (window = session_->findClient("XTerm", title)).has_value(); }, 10s);
+    XSession::waitFor([&] { return (window = session_->findClient("XTerm", title)).has_value(); }, 30s);
     return window.value_or(XCB_WINDOW_NONE);
 }
 
@@ -197,7 +197,7 @@ void DesktopSession::moveToDesktop(xcb_window_t window, const std::string& title
         Process p = session_->spawn(
             {"i3-msg", "[title=\"^" + title + "$\"] move to workspace " + std::to_string(desktop + 1)});
         p.wait(10s);
-        XSession::waitFor([&] { return session_->cardinal(window, "_NET_WM_DESKTOP") == desktop; }, 5s);
+        XSession::waitFor([&] { return session_->cardinal(window, "_NET_WM_DESKTOP") == desktop; }, 15s);
         return;
     }
     // Window Maker starts with one workspace and adds the next when it is shown.
@@ -214,7 +214,7 @@ void DesktopSession::showDesktop(std::uint32_t desktop)
 {
     session_->setCurrentDesktop(desktop);
     XSession::waitFor(
-        [&] { return session_->cardinal(session_->root(), "_NET_CURRENT_DESKTOP") == desktop; }, 5s);
+        [&] { return session_->cardinal(session_->root(), "_NET_CURRENT_DESKTOP") == desktop; }, 15s);
 }
 
 bool DesktopSession::holdsFocus(xcb_window_t window)

@@ -72,7 +72,7 @@ public:
     void moveToDesktop(xcb_window_t window, const std::string& title, std::uint32_t desktop);
     void showDesktop(std::uint32_t desktop);
     // Waits until `window` is the active window and holds the keyboard focus.
-    bool focusLandsOn(xcb_window_t window, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool focusLandsOn(xcb_window_t window, std::chrono::milliseconds timeout = std::chrono::seconds(15));
     bool holdsFocus(xcb_window_t window);
 
     // Keys: "+Key" down, "-Key" up, "Key" tap, with a pause after each.

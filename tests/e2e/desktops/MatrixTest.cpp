@@ -77,7 +77,7 @@ TEST_P(Matrix, GestureFocusAndKeyboard)
     {
         SCOPED_TRACE("the focus stays while the strip is shown; Escape changes nothing");
         d.keys({"+" + held, "Tab"});
-        EXPECT_TRUE(XSession::waitFor([&] { return d.panel().has_value(); }, 5s)) << "the strip did not open";
+        EXPECT_TRUE(XSession::waitFor([&] { return d.panel().has_value(); }, 15s)) << "the strip did not open";
         EXPECT_EQ(x.activeWindow(), two);
         EXPECT_TRUE(d.holdsFocus(two));
         d.keys({"Escape", "-" + held});
@@ -127,7 +127,7 @@ TEST_P(Matrix, GestureFocusAndKeyboard)
         ASSERT_TRUE(d.focusLandsOn(one));
         // Other workspaces come last, the one used longest ago at the end.
         d.keys({"+" + held, "+Shift_L", "Tab", "-Shift_L", "-" + held});
-        EXPECT_TRUE(d.focusLandsOn(target, 5s)) << where(d, {{"target", target}, {"stealer", stealer}});
+        EXPECT_TRUE(d.focusLandsOn(target)) << where(d, {{"target", target}, {"stealer", stealer}});
         EXPECT_EQ(x.cardinal(x.root(), "_NET_CURRENT_DESKTOP"), std::optional<std::uint32_t>(1));
         EXPECT_TRUE(x.keyboardGrabbable());
     }

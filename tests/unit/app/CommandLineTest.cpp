@@ -7,6 +7,7 @@
 #include <vector>
 
 using commandline::Action;
+using commandline::Trigger;
 
 namespace {
 
@@ -16,6 +17,7 @@ struct Case {
     Action action;
     bool settings;
     std::string error;
+    Trigger trigger = Trigger::none;
 };
 
 const Case cases[] = {
@@ -39,6 +41,12 @@ const Case cases[] = {
      "quorvex: unexpected argument 'file.txt' (try 'quorvex --help')"},
     {"an empty argument is a mistake", {""}, Action::Fail, false,
      "quorvex: unexpected argument '' (try 'quorvex --help')"},
+    {"next", {"--next"}, Action::Run, false, "", Trigger::next},
+    {"previous", {"--previous"}, Action::Run, false, "", Trigger::previous},
+    {"the last trigger given wins", {"--next", "--previous"}, Action::Run, false, "", Trigger::previous},
+    {"help wins over a trigger", {"--next", "--help"}, Action::Help, false, "", Trigger::next},
+    {"a trigger takes no value", {"--next=2"}, Action::Fail, false,
+     "quorvex: unknown option '--next=2' (try 'quorvex --help')"},
 };
 
 } // namespace
@@ -51,6 +59,7 @@ TEST(CommandLine, EachArgumentListMakesItsRequest)
         EXPECT_EQ(request.action, c.action);
         EXPECT_EQ(request.settings, c.settings);
         EXPECT_EQ(request.error, c.error);
+        EXPECT_EQ(request.trigger, c.trigger);
         EXPECT_EQ(request.error.find('\n'), std::string::npos);
     }
 }
@@ -68,7 +77,7 @@ TEST(CommandLine, ArgvSkipsTheProgramName)
 TEST(CommandLine, TextsNameTheOptionsTheSettingsFileAndTheVersion)
 {
     const std::string help = commandline::helpText();
-    for (const char* needed : {"Usage: quorvex", "--settings", "--help", "--version", "Super", "Tab",
+    for (const char* needed : {"Usage: quorvex", "--settings", "--next", "--previous", "--help", "--version", "Super", "Tab",
                                "~/.config/Quorvex/Quorvex.conf", "quorvex(1)"})
         EXPECT_NE(help.find(needed), std::string::npos) << needed;
     for (std::size_t start = 0, end; start < help.size(); start = end + 1) {

@@ -293,6 +293,14 @@ TEST_F(SettingsFixture, EachMissingRequirementIsNamedForWhatItIs)
          "The X server lacks the Render extension."},
         {K::noXInput2, P::noCompositeOrRender, "The X server lacks the XInput 2 extension.",
          "The X server lacks the Composite and Render extensions."},
+        {K::noOverlay, P::noScreencopy,
+         "The compositor offers no overlay surfaces (zwlr_layer_shell_v1), so the switcher cannot take the keys "
+         "of a session.",
+         "The compositor offers no screen capture (zwlr_screencopy_manager_v1): windows show their icons."},
+        {K::noCompositorIpc, P::noScreencopy,
+         "sway's IPC socket (SWAYSOCK) does not answer, so Quorvex cannot bind its keys. Bind them to quorvex "
+         "--next and quorvex --previous instead.",
+         "The compositor offers no screen capture (zwlr_screencopy_manager_v1): windows show their icons."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picturesText);

@@ -1,0 +1,312 @@
+// Binding events and the overlay's keys turned into the recognizer's key
+// events, and Quorvex's bindings kept in sway while the tap is enabled.
+#include "platform/wayland/keys/WaylandEventTap.h"
+
+#include "platform/KeyboardHold.h"
+#include "platform/Log.h"
+#include "platform/wayland/sway/BindingEvent.h"
+#include "platform/wayland/sway/SwayBindings.h"
+#include "platform/wayland/sway/SwayIpc.h"
+
+#include <QTimer>
+
+namespace platform::wayland {
+
+namespace event = platform::event;
+using Cause = platform::TapFailure::Cause;
+
+namespace {
+
+constexpr std::chrono::milliseconds subscribeBound{500};
+
+class WaylandTapSource : public platform::TapSource {
+public:
+    explicit WaylandTapSource(platform::WeakRef<WaylandEventTap> tap) : tap_(tap) {}
+    ~WaylandTapSource() override { removeFromMainLoop(); }
+
+    void addToMainLoop() override
+    {
+        auto* tap = tap_.lock();
+        if (tap && !added_) {
+            added_ = true;
+            tap->attach();
+        }
+    }
+
+    void removeFromMainLoop() override
+    {
+        auto* tap = tap_.lock();
+        if (tap && added_)
+            tap->detach();
+        added_ = false;
+    }
+
+private:
+    platform::WeakRef<WaylandEventTap> tap_;
+    bool added_ = false;
+};
+
+platform::TapFailure swaySilent()
+{
+    return {Cause::noDisplay, "sway"};
+}
+
+} // namespace
+
+std::unique_ptr<WaylandEventTap> WaylandEventTap::create(std::unique_ptr<sway::SwayIpc> ipc,
+                                                         sway::IncludeReader includes,
+                                                         const platform::TriggerKeys& keys,
+                                                         platform::TapCallback callback,
+                                                         platform::TapFailure& failure)
+{
+    if (ipc) {
+        const auto reply = ipc->call(sway::ipc::subscribe, R"(["binding","shutdown","workspace"])", subscribeBound);
+        if (!reply || !reply->payload.contains("true")) {
+            failure = swaySilent();
+            return nullptr;
+        }
+    }
+    std::unique_ptr<WaylandEventTap> tap(
+        new WaylandEventTap(std::move(ipc), std::move(includes), keys, std::move(callback)));
+    if (tap->bindings_) {
+        // Taken or not is known before the tap is handed out, as on X11;
+        // the bindings themselves wait for setEnabled().
+        const auto taken = tap->bindings_->taken(keys.flagMask);
+        if (!taken) {
+            failure = swaySilent();
+            return nullptr;
+        }
+        if (taken->next || taken->previous) {
+            failure = {Cause::combinationTaken, "sway"};
+            return nullptr;
+        }
+    }
+    failure = {};
+    return tap;
+}
+
+WaylandEventTap::WaylandEventTap(std::unique_ptr<sway::SwayIpc> ipc, sway::IncludeReader includes,
+                                 platform::TriggerKeys keys, platform::TapCallback callback)
+    : ipc_(std::move(ipc)), trigger_(keys), callback_(std::move(callback)), overlayWatch_(std::make_unique<QTimer>())
+{
+    overlayWatch_->setSingleShot(true);
+    overlayWatch_->setInterval(defaultOverlayBound);
+    QObject::connect(overlayWatch_.get(), &QTimer::timeout, overlayWatch_.get(), [this] {
+        if (!sessionActive_)
+            return;
+        platform::logLine("[Quorvex] The overlay never got the keyboard \u2013 session cancelled");
+        deliver(event::sessionCancelled, {});
+    });
+    if (!ipc_)
+        return;
+    bindings_ = std::make_unique<sway::SwayBindings>(*ipc_, std::move(includes));
+    auto self = liveness_.weak(this);
+    ipc_->onEvent = [self](const sway::IpcMessage& message) {
+        if (auto* tap = self.lock())
+            tap->onSwayEvent(message);
+    };
+    ipc_->onLost = [self] {
+        if (auto* tap = self.lock())
+            tap->onSwayGone();
+    };
+}
+
+WaylandEventTap::~WaylandEventTap()
+{
+    overlayWatch_.reset();
+    // Our bindings must not outlive us: sway keeps runtime bindings until
+    // it reloads its configuration.
+    bindings_.reset();
+    if (sessionActive_)
+        platform::keyboardhold::set(false);
+}
+
+void WaylandEventTap::setOverlayBound(std::chrono::milliseconds bound)
+{
+    overlayWatch_->setInterval(bound);
+}
+
+void WaylandEventTap::setEnabled(bool enabled)
+{
+    if (enabled) {
+        if (enabled_ && !failure_)
+            return;
+        enabled_ = true;
+        claimTrigger();
+        return;
+    }
+    if (!enabled_)
+        return;
+    enabled_ = false;
+    if (bindings_)
+        bindings_->remove();
+}
+
+std::unique_ptr<platform::TapSource> WaylandEventTap::createSource()
+{
+    return std::make_unique<WaylandTapSource>(weak());
+}
+
+void WaylandEventTap::setTrigger(const platform::TriggerKeys& keys)
+{
+    const bool changed = keys.flagMask != trigger_.flagMask;
+    trigger_ = keys;
+    if (!enabled_ || (!changed && !failure_))
+        return;
+    claimTrigger();
+}
+
+void WaylandEventTap::claimTrigger()
+{
+    if (!ipc_) {
+        setFailure({});
+        return;
+    }
+    if (!bindings_) {
+        setFailure(swaySilent());
+        return;
+    }
+    // A session keeps the combination it was opened with; the old bindings
+    // go only once the new ones are known to be free.
+    const auto taken = bindings_->taken(trigger_.flagMask);
+    if (!taken) {
+        bindings_->remove();
+        setFailure(swaySilent());
+        return;
+    }
+    if (taken->next || taken->previous) {
+        bindings_->remove();
+        setFailure({Cause::combinationTaken, "sway"});
+        return;
+    }
+    if (!bindings_->add(trigger_.flagMask)) {
+        setFailure(swaySilent());
+        return;
+    }
+    setFailure({});
+}
+
+void WaylandEventTap::setFailure(platform::TapFailure failure)
+{
+    if (failure == failure_)
+        return;
+    failure_ = std::move(failure);
+    if (failureHandler_)
+        failureHandler_(failure_);
+}
+
+void WaylandEventTap::setFailureHandler(std::function<void(const platform::TapFailure&)> handler)
+{
+    failureHandler_ = std::move(handler);
+}
+
+void WaylandEventTap::setSessionActive(bool active)
+{
+    // A session is judged by the modifier that opened it, whatever the
+    // setting says meanwhile.
+    if (active && !sessionActive_)
+        sessionTrigger_ = trigger_;
+    sessionActive_ = active;
+    // File work elsewhere waits for the end of the session.
+    platform::keyboardhold::set(active);
+    if (active)
+        overlayWatch_->start();
+    else
+        overlayWatch_->stop();
+}
+
+void WaylandEventTap::deliver(std::uint32_t type, const platform::KeyEvent& event)
+{
+    if (delivering())
+        callback_(type, event);
+}
+
+void WaylandEventTap::trigger(bool previous)
+{
+    if (!delivering())
+        return;
+    auto self = liveness_.weak(this);
+    // Outside a session the recognizer has not seen the modifier go down:
+    // the compositor kept it to itself.
+    if (!sessionActive_) {
+        deliver(event::flagsChanged, {trigger_.leftKeyCode, trigger_.flagMask});
+        if (!self.lock())
+            return;
+    }
+    const platform::TriggerKeys& held = sessionActive_ ? sessionTrigger_ : trigger_;
+    const std::uint64_t flags = held.flagMask | (previous ? event::flagShift : 0);
+    deliver(event::keyDown, {event::keyTab, flags});
+    if (!self.lock())
+        return;
+    deliver(event::keyUp, {event::keyTab, flags});
+}
+
+void WaylandEventTap::overlayKey(std::uint32_t type, const platform::KeyEvent& event)
+{
+    // The overlay may still hold the keyboard for a moment after the end;
+    // those keys belong to no session.
+    if (sessionActive_)
+        deliver(type, event);
+}
+
+void WaylandEventTap::overlayFocused(std::uint64_t flags)
+{
+    if (!sessionActive_)
+        return;
+    overlayWatch_->stop();
+    // Released before the overlay had the keyboard: its release event went
+    // elsewhere, so it is told here (the flick).
+    if ((flags & sessionTrigger_.flagMask) != sessionTrigger_.flagMask)
+        deliver(event::flagsChanged, {sessionTrigger_.leftKeyCode, flags});
+}
+
+void WaylandEventTap::overlayUnfocused()
+{
+    if (sessionActive_)
+        deliver(event::sessionCancelled, {});
+}
+
+void WaylandEventTap::onSwayEvent(const sway::IpcMessage& message)
+{
+    if (message.type == sway::ipc::shutdownEvent) {
+        onSwayGone();
+        return;
+    }
+    if (message.type == sway::ipc::workspaceEvent) {
+        // A reload drops the bindings made at run time, ours too; the new
+        // configuration may also have taken the combination since.
+        if (bindings_ && sway::isReload(message.payload)) {
+            bindings_->forget();
+            if (enabled_)
+                claimTrigger();
+        }
+        return;
+    }
+    if (message.type != sway::ipc::bindingEvent)
+        return;
+    switch (sway::bindingTrigger(message.payload)) {
+    case sway::BindingTrigger::next:
+        trigger(false);
+        break;
+    case sway::BindingTrigger::previous:
+        trigger(true);
+        break;
+    case sway::BindingTrigger::none:
+        break;
+    }
+}
+
+void WaylandEventTap::onSwayGone()
+{
+    auto self = liveness_.weak(this);
+    if (sessionActive_)
+        deliver(event::sessionCancelled, {});
+    if (!self.lock())
+        return;
+    // Nothing to take away any more; the bindings went with sway.
+    bindings_.reset();
+    if (enabled_)
+        setFailure(swaySilent());
+}
+
+} // namespace platform::wayland

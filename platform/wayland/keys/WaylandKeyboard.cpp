@@ -1,0 +1,100 @@
+// Taps and trigger checks on Wayland, and the overlay's way to the live tap.
+#include "platform/wayland/keys/WaylandKeyboard.h"
+
+#include "platform/wayland/keys/WaylandEventTap.h"
+#include "platform/wayland/sway/IncludeFiles.h"
+#include "platform/wayland/sway/SwayBindings.h"
+#include "platform/wayland/sway/SwayIpc.h"
+
+namespace platform::wayland {
+
+using Cause = platform::TapFailure::Cause;
+
+class WaylandKeyboard::Feed : public KeyFeed {
+public:
+    explicit Feed(WaylandKeyboard& keyboard) : keyboard_(keyboard) {}
+
+    void overlayKey(std::uint32_t type, const platform::KeyEvent& event) override
+    {
+        if (auto* tap = keyboard_.tap_.lock())
+            tap->overlayKey(type, event);
+    }
+    void overlayFocused(std::uint64_t flags) override
+    {
+        if (auto* tap = keyboard_.tap_.lock())
+            tap->overlayFocused(flags);
+    }
+    void overlayUnfocused() override
+    {
+        if (auto* tap = keyboard_.tap_.lock())
+            tap->overlayUnfocused();
+    }
+
+private:
+    WaylandKeyboard& keyboard_;
+};
+
+WaylandKeyboard::WaylandKeyboard(std::string swaySocket)
+    : swaySocket_(std::move(swaySocket)), feed_(std::make_unique<Feed>(*this))
+{
+}
+
+WaylandKeyboard::~WaylandKeyboard() = default;
+
+bool WaylandKeyboard::isProcessTrusted(bool /*prompt*/)
+{
+    if (swaySocket_.empty())
+        return true;
+    std::string error;
+    return sway::SwayIpc::connectTo(swaySocket_, error) != nullptr;
+}
+
+std::unique_ptr<platform::EventTap> WaylandKeyboard::createEventTap(const platform::TriggerKeys& keys,
+                                                                   platform::TapCallback callback,
+                                                                   platform::TapFailure& failure)
+{
+    std::unique_ptr<sway::SwayIpc> ipc;
+    if (!swaySocket_.empty()) {
+        std::string error;
+        ipc = sway::SwayIpc::connectTo(swaySocket_, error);
+        if (!ipc) {
+            failure = {Cause::noDisplay, "sway"};
+            return nullptr;
+        }
+    }
+    auto tap = WaylandEventTap::create(std::move(ipc), sway::includeFilesFrom(sway::swayConfigFolder(swaySocket_)),
+                                       keys, std::move(callback), failure);
+    if (tap)
+        tap_ = tap->weak();
+    return tap;
+}
+
+platform::TapFailure WaylandKeyboard::probeTrigger(const platform::TriggerKeys& keys)
+{
+    if (swaySocket_.empty())
+        return {};
+    std::string error;
+    auto ipc = sway::SwayIpc::connectTo(swaySocket_, error);
+    if (!ipc)
+        return {Cause::noDisplay, "sway"};
+    sway::SwayBindings bindings(*ipc, sway::includeFilesFrom(sway::swayConfigFolder(swaySocket_)));
+    const auto taken = bindings.taken(keys.flagMask);
+    if (!taken)
+        return {Cause::noDisplay, "sway"};
+    if (taken->next || taken->previous)
+        return {Cause::combinationTaken, "sway"};
+    return {};
+}
+
+KeyFeed& WaylandKeyboard::keyFeed()
+{
+    return *feed_;
+}
+
+void WaylandKeyboard::trigger(bool previous)
+{
+    if (auto* tap = tap_.lock())
+        tap->trigger(previous);
+}
+
+} // namespace platform::wayland

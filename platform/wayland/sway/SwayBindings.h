@@ -1,0 +1,56 @@
+// Quorvex's own Tab bindings in sway: whether the combinations are free in
+// the user's configuration, adding them for the running session, and
+// taking them away again.
+#pragma once
+
+#include "platform/wayland/sway/BindingConfig.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::wayland::sway {
+
+class SwayIpc;
+
+// What our bindings run: nothing, but sway reports it in a binding event.
+constexpr std::string_view nextCommand = "nop quorvex-next";
+constexpr std::string_view previousCommand = "nop quorvex-previous";
+
+class SwayBindings {
+public:
+    // `includes` reads the files the configuration includes.
+    SwayBindings(SwayIpc& ipc, IncludeReader includes);
+    ~SwayBindings();
+
+    // sway's name for the trigger modifier with this recognizer flag
+    // ("Mod4", "Mod1", "Control"); empty for anything else.
+    static std::string modifierName(std::uint64_t flagMask);
+
+    // Which of the two combinations the configuration already binds; none
+    // when sway did not answer within the bound.
+    std::optional<TabCombinations> taken(std::uint64_t flagMask);
+    // Binds both combinations for this sway session; false when sway did
+    // not take them. Replaces bindings made earlier for another modifier.
+    bool add(std::uint64_t flagMask);
+    // Takes away what add() bound. Safe to call at any time.
+    void remove();
+    bool added() const { return !bound_.empty(); }
+    // sway dropped every runtime binding (its configuration was reloaded):
+    // nothing of ours is left to remove.
+    void forget() { bound_.clear(); }
+
+    static constexpr std::chrono::milliseconds bound{500};
+
+private:
+    bool run(const std::string& commands);
+
+    SwayIpc& ipc_;
+    IncludeReader includes_;
+    // The modifier name our bindings use while they exist.
+    std::string bound_;
+};
+
+} // namespace platform::wayland::sway

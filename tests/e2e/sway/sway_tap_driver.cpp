@@ -1,0 +1,88 @@
+// The keyboard monitor on the real Wayland tap over a running sway's IPC, for
+// the end-to-end tests. Prints "enabled" or "failure <cause> <holder>" after
+// each start, "notify <name>" for each notification; SIGUSR1 stops the
+// monitor, SIGUSR2 starts it, SIGTERM and SIGINT stop it and quit.
+#include "Sources/KeyboardMonitor/KeyboardMonitor.h"
+#include "platform/Log.h"
+#include "platform/qt/QtMainQueue.h"
+#include "platform/wayland/keys/WaylandKeyboard.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int signal)
+{
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] auto written = write(signalPipe[1], &byte, 1);
+}
+
+void reportStart(KeyboardMonitor& monitor)
+{
+    if (monitor.isEnabled.get()) {
+        platform::logLine("enabled");
+        return;
+    }
+    const platform::TapFailure failure = monitor.tapFailure.get();
+    platform::logLine("failure " + std::to_string(static_cast<int>(failure.cause)) + " " + failure.holder);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s SWAYSOCK\n", argv[0]);
+        return 2;
+    }
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return 1;
+    for (int s : {SIGUSR1, SIGUSR2, SIGTERM, SIGINT})
+        std::signal(s, onSignal);
+
+    platform::qt::QtMainQueue queue;
+    platform::wayland::WaylandKeyboard keyboard(argv[1]);
+    KeyboardMonitor monitor(queue, keyboard);
+    auto report = [](const char* name) { return [name] { platform::logLine(std::string("notify ") + name); }; };
+    monitor.onModifierTab = report("onModifierTab");
+    monitor.onModifierShiftTab = report("onModifierShiftTab");
+    monitor.onModifierRelease = report("onModifierRelease");
+    monitor.onTabWhileModifier = report("onTabWhileModifier");
+    monitor.onShiftTabWhileModifier = report("onShiftTabWhileModifier");
+    monitor.onEscape = report("onEscape");
+    monitor.setActiveModifier(ModifierKey::command);
+
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
+        char byte = 0;
+        if (read(signalPipe[0], &byte, 1) != 1)
+            return;
+        switch (byte) {
+        case SIGUSR1:
+            monitor.stop();
+            platform::logLine("stopped");
+            break;
+        case SIGUSR2:
+            monitor.start();
+            reportStart(monitor);
+            break;
+        default:
+            // As the program does: the tap stops before the loop ends.
+            monitor.stop();
+            app.quit();
+        }
+    });
+
+    monitor.start();
+    reportStart(monitor);
+    return app.exec();
+}
