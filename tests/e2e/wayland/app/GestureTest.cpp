@@ -5,6 +5,7 @@
 #include "tests/e2e/wayland/app/WaylandAppFixture.h"
 
 #include <csignal>
+#include <ostream>
 
 using namespace std::chrono_literals;
 
@@ -20,6 +21,12 @@ struct Gesture {
     // three, two, one. "four" for a gesture that changes nothing.
     const char* focused;
 };
+
+// ctest names each case by this, not by its bytes.
+void PrintTo(const Gesture& gesture, std::ostream* out)
+{
+    *out << gesture.name;
+}
 
 class Gestures : public WaylandApp, public ::testing::WithParamInterface<Gesture> {};
 
@@ -89,6 +96,11 @@ struct HiddenPlace {
     std::string command; // moves the window titled "hidden" away
     std::string workspaceAfter; // where the gesture brings it
 };
+
+void PrintTo(const HiddenPlace& place, std::ostream* out)
+{
+    *out << place.name;
+}
 
 class HiddenWindows : public WaylandApp, public ::testing::WithParamInterface<HiddenPlace> {};
 
