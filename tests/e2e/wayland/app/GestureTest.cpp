@@ -133,6 +133,49 @@ INSTANTIATE_TEST_SUITE_P(
                       HiddenPlace{"InTheScratchpad", "move scratchpad", "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct Trigger {
+    const char* name;
+    std::vector<std::string> commands; // each run as `quorvex <command>` while Super is held
+    const char* focused;
+};
+
+void PrintTo(const Trigger& trigger, std::ostream* out)
+{
+    *out << trigger.name;
+}
+
+class Triggers : public WaylandApp, public ::testing::WithParamInterface<Trigger> {};
+
+// What another compositor's binding does: Super held, `quorvex --next` or
+// `--previous` run; the strip opens and moves as with Tab, and Super's
+// release chooses.
+TEST_P(Triggers, CommandsMoveTheStripAndTheReleaseChooses)
+{
+    openTerminals({"one", "two", "three", "four"});
+    launchAndWaitUntilActive();
+    {
+        KeyHold held = sway.hold({"-M", "logo"}, {"-m", "logo"});
+        for (std::size_t i = 0; i < GetParam().commands.size(); ++i) {
+            const auto [status, out] = sway.run({binary, GetParam().commands[i]});
+            ASSERT_EQ(status, 0) << out;
+            if (i == 0) {
+                ASSERT_TRUE(waitForStrip()) << quorvex.output();
+            }
+        }
+        ASSERT_TRUE(held.release());
+    }
+    ASSERT_TRUE(sway.waitForFocus(GetParam().focused)) << quorvex.output();
+    ASSERT_TRUE(waitUntilStripGone());
+    expectKeysReachOnly(GetParam().focused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FourTerminals, Triggers,
+    ::testing::Values(Trigger{"NextFocusesTheSecond", {"--next"}, "three"},
+                      Trigger{"NextTwiceFocusesTheThird", {"--next", "--next"}, "two"},
+                      Trigger{"PreviousFocusesTheLast", {"--previous"}, "one"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Quorvex's bindings last as long as it runs: after SIGTERM, Super+Tab is an
 // ordinary key again and reaches the focused application.
 TEST_F(WaylandApp, StoppingGivesSuperTabBack)
