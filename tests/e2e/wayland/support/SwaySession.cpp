@@ -109,6 +109,20 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     runtimeDir_ = tmpl;
+    try {
+        start();
+    } catch (...) {
+        // No destructor runs for a session that never started.
+        keyboard_.reset();
+        sway_ = Process();
+        std::error_code ec;
+        fs::remove_all(runtimeDir_, ec);
+        throw;
+    }
+}
+
+void SwaySession::start()
+{
     home_ = runtimeDir_ + "/home";
     for (const char* sub : {"", "/.config", "/.cache", "/.local", "/.local/share"})
         fs::create_directories(home_ + sub);

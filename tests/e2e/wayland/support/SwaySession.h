@@ -133,6 +133,7 @@ public:
     }
 
 private:
+    void start();
     std::vector<std::string> asSessionUser(const std::vector<std::string>& argv,
                                            const std::vector<std::string>& extraEnv) const;
     std::string logPath();
