@@ -216,9 +216,10 @@ std::vector<std::string> SwaySession::asSessionUser(const std::vector<std::strin
     if (runningAsRoot())
         command = {"setpriv", std::string("--reuid=") + sessionUser, std::string("--regid=") + sessionGroup,
                    "--clear-groups"};
-    // Nothing of the test's own environment (DISPLAY, a user's session) leaks in.
-    command.push_back("env");
-    command.push_back("-i");
+    // Nothing of the test's own environment (DISPLAY, a user's session) leaks
+    // in, and the test's working directory (a build directory the session's
+    // user may not enter) is not the clients'.
+    command.insert(command.end(), {"env", "-i", "-C", home_});
     const auto nameOf = [](const std::string& kv) { return kv.substr(0, kv.find('=')); };
     for (const auto& kv : environment()) {
         const bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(),
