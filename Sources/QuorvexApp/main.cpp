@@ -9,11 +9,9 @@
 #include "Sources/QuorvexApp/SingleInstance.h"
 #include "Sources/QuorvexApp/TriggerRequest.h"
 #include "platform/wayland/desktop/CompositorProbe.h"
+#include "platform/wayland/desktop/WaylandDesktop.h"
 #include "platform/x11/connection/DisplayProbe.h"
 #include "platform/x11/desktop/X11Desktop.h"
-#ifdef QUORVEX_WAYLAND_DESKTOP
-#include "platform/wayland/desktop/WaylandDesktop.h"
-#endif
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -21,10 +19,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -225,16 +223,11 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
 
     if (wayland) {
-#ifdef QUORVEX_WAYLAND_DESKTOP
         platform::wayland::WaylandDesktop desktop(chosen.offer);
         return run(app, desktop, wantsSettings, [&desktop](SingleInstance& instance, AppDelegate& delegate) {
             QObject::connect(&instance, &SingleInstance::triggerRequested, &delegate,
                              [&desktop](bool previous) { desktop.trigger(previous); });
         });
-#else
-        std::fputs("Quorvex cannot start: this build has no Wayland desktop.\n", stderr);
-        return 1;
-#endif
     }
     platform::x11::X11Desktop desktop;
     return run(app, desktop, wantsSettings);

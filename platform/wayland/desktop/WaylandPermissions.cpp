@@ -12,7 +12,7 @@ WaylandPermissions::WaylandPermissions(CompositorOffer offer, platform::Keyboard
 
 bool WaylandPermissions::isAccessibilityTrusted(bool prompt)
 {
-    return keyboardAccessProblem() == platform::KeyboardAccessProblem::none && keyboard_.isProcessTrusted(prompt);
+    return overlay_ && keyboard_.isProcessTrusted(prompt);
 }
 
 bool WaylandPermissions::preflightScreenCaptureAccess()

@@ -8,6 +8,8 @@
 #include "platform/wayland/sway/SwayBindings.h"
 #include "platform/wayland/sway/SwayIpc.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 namespace platform::wayland {
@@ -46,6 +48,11 @@ private:
     bool added_ = false;
 };
 
+bool subscribed(const QByteArray& reply)
+{
+    return QJsonDocument::fromJson(reply).object().value(QLatin1String("success")).toBool(false);
+}
+
 platform::TapFailure swaySilent()
 {
     return {Cause::noDisplay, "sway"};
@@ -61,7 +68,7 @@ std::unique_ptr<WaylandEventTap> WaylandEventTap::create(std::unique_ptr<sway::S
 {
     if (ipc) {
         const auto reply = ipc->call(sway::ipc::subscribe, R"(["binding","shutdown","workspace"])", subscribeBound);
-        if (!reply || !reply->payload.contains("true")) {
+        if (!reply || !subscribed(reply->payload)) {
             failure = swaySilent();
             return nullptr;
         }
@@ -209,10 +216,24 @@ void WaylandEventTap::setSessionActive(bool active)
     sessionActive_ = active;
     // File work elsewhere waits for the end of the session.
     platform::keyboardhold::set(active);
-    if (active)
+    if (active) {
         overlayWatch_->start();
-    else
-        overlayWatch_->stop();
+        return;
+    }
+    overlayWatch_->stop();
+    if (reclaimAfterSession_) {
+        reclaimAfterSession_ = false;
+        // After the recognizer has finished with the event that ended it.
+        auto self = liveness_.weak(this);
+        QMetaObject::invokeMethod(
+            overlayWatch_.get(),
+            [self] {
+                auto* tap = self.lock();
+                if (tap && tap->enabled_ && !tap->sessionActive_)
+                    tap->claimTrigger();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void WaylandEventTap::deliver(std::uint32_t type, const platform::KeyEvent& event)
@@ -277,7 +298,11 @@ void WaylandEventTap::onSwayEvent(const sway::IpcMessage& message)
         // configuration may also have taken the combination since.
         if (bindings_ && sway::isReload(message.payload)) {
             bindings_->forget();
-            if (enabled_)
+            // Reading the configuration's includes touches files: not while
+            // a session holds the keyboard.
+            if (sessionActive_)
+                reclaimAfterSession_ = true;
+            else if (enabled_)
                 claimTrigger();
         }
         return;

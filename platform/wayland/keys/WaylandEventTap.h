@@ -84,6 +84,8 @@ private:
     std::function<void(const platform::TapFailure&)> failureHandler_;
     bool enabled_ = false;
     bool sessionActive_ = false;
+    // sway reloaded during a session: the bindings are made again after it.
+    bool reclaimAfterSession_ = false;
     int attached_ = 0;
     platform::Liveness liveness_;
 };

@@ -44,6 +44,9 @@ OverlayPanel::~OverlayPanel()
 
 bool OverlayPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // Qt has destroyed the surface by the time the window hears of its
+    // hiding (seen on Qt 6.4), which already unmapped it and gave the
+    // keyboard back; the role goes in the same flush, as an inert object.
     if (event->type() == QEvent::Hide)
         release();
     return QObject::eventFilter(watched, event);
@@ -51,8 +54,6 @@ bool OverlayPanel::eventFilter(QObject* watched, QEvent* event)
 
 void OverlayPanel::release()
 {
-    // The role first: the keyboard goes back to the application the moment
-    // the compositor reads this.
     surface_.reset();
     modifiers_.reset();
 }

@@ -1,7 +1,10 @@
 // The role is given between Qt's creation of the surface and its first
-// frame: tried on sway 1.7, Qt 6.4 commits the surface once without a buffer
-// at show(), which a surface with or without a role may do; its first buffer
-// comes at the first expose, after our acknowledged configure.
+// frame. Tried on sway 1.7 with Qt 6.4: QWindow::create() makes the surface
+// (no role, given the bypass hint); show() commits it once without a buffer,
+// which a surface with or without a role may do; the first buffer comes at
+// the first expose, a later turn of the loop. So the role, its first commit
+// and the acknowledged configure all fit between create() and that buffer;
+// the compositor answers the commit in well under a millisecond.
 #include "platform/wayland/overlay/OverlaySurface.h"
 
 #include "platform/Log.h"
@@ -37,8 +40,15 @@ OverlaySurface::OverlaySurface(OverlayShell& shell, wl_surface* surface, wl_outp
     zwlr_layer_surface_v1_set_exclusive_zone(layer_, ignoreExclusiveZones);
     zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
     wl_surface_commit(surface);
-    if (!shell.waitUntil([this] { return configured_; }, configureBound))
-        platform::logLine("[Quorvex] The compositor did not place the switcher panel in time");
+    if (shell.waitUntil([this] { return configured_; }, configureBound))
+        return;
+    // Qt's first buffer on a layer surface never configured would be a
+    // protocol error, which ends Qt's connection and with it Quorvex; a
+    // surface without a role may take it and is simply not shown.
+    platform::logLine("[Quorvex] The compositor did not place the switcher panel in time");
+    zwlr_layer_surface_v1_destroy(layer_);
+    layer_ = nullptr;
+    wl_display_flush(shell.display());
 }
 
 OverlaySurface::~OverlaySurface()

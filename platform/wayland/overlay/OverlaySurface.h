@@ -23,7 +23,8 @@ public:
     OverlaySurface(const OverlaySurface&) = delete;
     OverlaySurface& operator=(const OverlaySurface&) = delete;
 
-    // False when no configure came in time: the panel will not be on screen.
+    // False when no configure came in time: the role is given up and the
+    // panel will not be on screen.
     bool configured() const { return configured_; }
     wl_surface* surface() const { return surface_; }
 

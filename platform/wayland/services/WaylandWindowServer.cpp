@@ -105,7 +105,8 @@ void WaylandWindowServer::takeVisiblePictures(const WindowTable& table)
 
 platform::ImageRef WaylandWindowServer::createWindowImage(std::uint32_t windowID)
 {
-    return pictures_.last(windowID);
+    // Without the compositor there are no windows to picture, whatever was taken before.
+    return conn_.ok() ? pictures_.last(windowID) : nullptr;
 }
 
 void WaylandWindowServer::prepareWindowImages(const std::vector<std::uint32_t>& windowIDs)

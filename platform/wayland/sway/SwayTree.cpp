@@ -5,12 +5,18 @@
 #include "platform/wayland/sway/SwayIpc.h"
 #include "platform/wayland/sway/TreePlaces.h"
 
+#include <QTimer>
+
 #include <chrono>
+#include <iterator>
 
 namespace platform::wayland::sway {
 
 namespace {
 constexpr std::chrono::milliseconds firstReadBound{500};
+// After the last change: once the usual layout is done, once more for a
+// slow client's answer to its new size.
+constexpr std::chrono::milliseconds settleDelays[] = {std::chrono::milliseconds(250), std::chrono::milliseconds(750)};
 }
 
 std::unique_ptr<SwayTree> SwayTree::connect(const std::string& socketPath)
@@ -25,16 +31,30 @@ std::unique_ptr<SwayTree> SwayTree::connect(const std::string& socketPath)
 SwayTree::SwayTree(std::unique_ptr<SwayIpc> ipc) : ipc_(std::move(ipc))
 {
     auto self = liveness_.weak(this);
+    settle_ = std::make_unique<QTimer>();
+    settle_->setSingleShot(true);
+    QObject::connect(settle_.get(), &QTimer::timeout, settle_.get(), [this] {
+        refresh();
+        if (++settleReads_ < int(std::size(settleDelays)))
+            settle_->start(settleDelays[settleReads_]);
+    });
     ipc_->onEvent = [self](const IpcMessage& message) {
         auto* tree = self.lock();
         if (tree && (message.type == ipc::windowEvent || message.type == ipc::workspaceEvent))
-            tree->refresh();
+            tree->onChange();
     };
     ipc_->send(ipc::subscribe, R"(["window","workspace"])", [](std::optional<IpcMessage>) {});
     refresh();
 }
 
 SwayTree::~SwayTree() = default;
+
+void SwayTree::onChange()
+{
+    refresh();
+    settleReads_ = 0;
+    settle_->start(settleDelays[0]);
+}
 
 std::vector<WindowPlace> SwayTree::places()
 {

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+class QTimer;
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +36,13 @@ private:
     // an earlier one waits on the loop.
     void keep(std::uint64_t serial, const QByteArray& tree);
 
+    void onChange();
+
     std::unique_ptr<SwayIpc> ipc_;
+    // sway lays a window out after announcing it and sends nothing when the
+    // layout settles: the tree is read again a little after each burst.
+    std::unique_ptr<QTimer> settle_;
+    int settleReads_ = 0;
     std::vector<WindowPlace> last_;
     bool haveRead_ = false;
     bool inFlight_ = false;

@@ -1,8 +1,8 @@
 // Quorvex's Tab bindings on a real headless sway: there once the tap runs,
 // heard as binding events when Super+Tab is pressed, gone after stop and
-// after SIGTERM; a combination the configuration binds is reported and left
-// to its owner.
-#include "PrivateSway.h"
+// after SIGTERM, made again after a reload; a combination the configuration
+// binds is reported and left to its owner.
+#include "tests/e2e/wayland/support/SwaySession.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,12 @@
 
 using namespace std::chrono_literals;
 using e2e::Process;
-using e2e::XSession;
-using e2e::sway::PrivateSway;
+using e2e::wayland::SwayOptions;
+using e2e::wayland::SwaySession;
 
 namespace {
 
-const std::string baseConfig = "output HEADLESS-1 resolution 1280x720\n"
-                               "set $mod Mod4\n"
+const std::string baseConfig = "set $mod Mod4\n"
                                "bindsym $mod+Return exec foot\n"
                                "mode \"resize\" {\n  bindsym $mod+Tab mode default\n}\n";
 
@@ -27,14 +26,29 @@ bool hasLine(Process& p, const std::string& line)
 
 bool waitForLine(Process& p, const std::string& line)
 {
-    return XSession::waitFor([&] { return hasLine(p, line); }, 30s);
+    return SwaySession::waitFor([&] { return hasLine(p, line); }, 30s);
+}
+
+SwayOptions withConfig(const std::string& config)
+{
+    SwayOptions options;
+    options.width = 1280;
+    options.height = 720;
+    options.config = config;
+    return options;
+}
+
+// The tap driver, run as the session's user on sway's socket.
+Process startDriver(SwaySession& sway)
+{
+    return sway.spawn({sway.install(QUORVEX_SWAY_TAP_DRIVER), sway.swaySocket()});
 }
 
 // Whether sway holds a binding of `combination`: removing it is the only
 // question its IPC answers, so a found binding is gone afterwards.
-bool bound(PrivateSway& sway, const std::string& combination)
+bool bound(SwaySession& sway, const std::string& combination)
 {
-    const auto [status, reply] = sway.swaymsg({"unbindsym --no-repeat " + combination});
+    const auto [status, reply] = sway.run({"swaymsg", "--", "unbindsym --no-repeat " + combination});
     if (status == 0)
         return true;
     EXPECT_NE(reply.find("Could not find binding"), std::string::npos) << reply;
@@ -43,23 +57,23 @@ bool bound(PrivateSway& sway, const std::string& combination)
 
 // Presses Super+Tab (with Shift when asked) through the virtual keyboard while
 // swaymsg waits for the binding event; returns that event.
-std::string pressAndHear(PrivateSway& sway, bool shift)
+std::string pressAndHear(SwaySession& sway, bool shift)
 {
-    Process listener = sway.start({"swaymsg", "-s", sway.socket(), "-t", "subscribe", R"(["binding"])"}, false);
+    Process listener = sway.spawn({"swaymsg", "-t", "subscribe", R"(["binding"])"});
     // The subscription is in place once swaymsg has connected; pressing
     // again until it hears one keeps this free of timing assumptions.
-    std::vector<std::string> keys{"wtype", "-M", "logo"};
+    std::vector<std::string> keys{"-M", "logo"};
     if (shift)
         keys.insert(keys.end(), {"-M", "shift"});
     keys.insert(keys.end(), {"-s", "50", "-k", "Tab", "-s", "50"});
     if (shift)
         keys.insert(keys.end(), {"-m", "shift"});
     keys.insert(keys.end(), {"-m", "logo"});
-    const bool heard = XSession::waitFor(
+    const bool heard = SwaySession::waitFor(
         [&] {
             if (!listener.running())
                 return true;
-            sway.run(keys, true);
+            sway.keys(keys);
             return !listener.running();
         },
         30s);
@@ -71,8 +85,8 @@ std::string pressAndHear(PrivateSway& sway, bool shift)
 
 TEST(SwayBindings, AddedAtStartHeardAsBindingEventsAndRemovedAtStop)
 {
-    PrivateSway sway(baseConfig);
-    Process driver = sway.start({QUORVEX_SWAY_TAP_DRIVER, sway.socket()}, false);
+    SwaySession sway(withConfig(baseConfig));
+    Process driver = startDriver(sway);
     ASSERT_TRUE(waitForLine(driver, "enabled")) << driver.output();
 
     const std::string next = pressAndHear(sway, false);
@@ -87,14 +101,14 @@ TEST(SwayBindings, AddedAtStartHeardAsBindingEventsAndRemovedAtStop)
     EXPECT_FALSE(bound(sway, "Mod4+Tab"));
     EXPECT_FALSE(bound(sway, "Mod4+Shift+Tab"));
     // The user's binding in another mode was never touched.
-    EXPECT_TRUE(sway.swaymsg({"mode", "resize"}).first == 0);
+    EXPECT_TRUE(sway.command("mode resize"));
     EXPECT_TRUE(pressAndHear(sway, false).find("mode default") != std::string::npos);
 }
 
 TEST(SwayBindings, GoneAfterSigterm)
 {
-    PrivateSway sway(baseConfig);
-    Process driver = sway.start({QUORVEX_SWAY_TAP_DRIVER, sway.socket()}, false);
+    SwaySession sway(withConfig(baseConfig));
+    Process driver = startDriver(sway);
     ASSERT_TRUE(waitForLine(driver, "enabled")) << driver.output();
     driver.kill(SIGTERM);
     ASSERT_EQ(driver.wait(30s), 0) << driver.output();
@@ -104,8 +118,8 @@ TEST(SwayBindings, GoneAfterSigterm)
 
 TEST(SwayBindings, ATakenCombinationIsReportedAndKeepsItsOwner)
 {
-    PrivateSway sway(baseConfig + "bindsym $mod+Tab nop the-users-own\n");
-    Process driver = sway.start({QUORVEX_SWAY_TAP_DRIVER, sway.socket()}, false);
+    SwaySession sway(withConfig(baseConfig + "bindsym $mod+Tab nop the-users-own\n"));
+    Process driver = startDriver(sway);
     // Cause 1 is combinationTaken.
     ASSERT_TRUE(waitForLine(driver, "failure 1 sway")) << driver.output();
     const std::string heard = pressAndHear(sway, false);
@@ -115,11 +129,11 @@ TEST(SwayBindings, ATakenCombinationIsReportedAndKeepsItsOwner)
 
 TEST(SwayBindings, MadeAgainAfterSwayReloadsItsConfiguration)
 {
-    PrivateSway sway(baseConfig);
-    Process driver = sway.start({QUORVEX_SWAY_TAP_DRIVER, sway.socket()}, false);
+    SwaySession sway(withConfig(baseConfig));
+    Process driver = startDriver(sway);
     ASSERT_TRUE(waitForLine(driver, "enabled")) << driver.output();
     // A reload drops every binding made at run time.
-    ASSERT_EQ(sway.swaymsg({"reload"}).first, 0);
+    ASSERT_TRUE(sway.command("reload"));
     const std::string next = pressAndHear(sway, false);
     EXPECT_NE(next.find("nop quorvex-next"), std::string::npos) << next;
     EXPECT_TRUE(waitForLine(driver, "notify onModifierTab")) << driver.output();

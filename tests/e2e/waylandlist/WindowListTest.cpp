@@ -1,21 +1,41 @@
 // The Wayland window list on a real headless sway with three foot
 // terminals: entries, order of use, activation, pictures, another
 // workspace, and a compositor that goes away.
-#include "PrivateSway.h"
-#include "TreePlaces.h"
+#include "tests/e2e/wayland/support/SwaySession.h"
 
 #include "platform/WindowServer.h"
 #include "platform/wayland/services/WaylandWindowServices.h"
+#include "platform/wayland/sway/SwayTree.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 
-using namespace waylandlist;
+using e2e::wayland::SwaySession;
 namespace key = platform::windowkey;
 
 namespace {
+
+// Polls with Qt's loop running: the connection, the activation's timer and
+// sway's tree are all read there.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+{
+    return SwaySession::waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return done();
+        },
+        timeout);
+}
+
+std::string focusedTitle(SwaySession& sway)
+{
+    const auto focused = sway.focused();
+    return focused ? focused->title : std::string();
+}
 
 struct Entry {
     std::uint32_t id = 0;
@@ -59,21 +79,24 @@ class WaylandWindowList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sway_ = std::make_unique<PrivateSway>();
-        if (!sway_->problem().empty())
-            GTEST_SKIP() << sway_->problem();
         // Started one by one, so the last one started has the focus.
         for (int n = 1; n <= 3; ++n) {
             const std::string title = "Title " + std::to_string(n);
-            sway_->spawn({"foot", "-a", "quorvex-list-" + std::to_string(n), "-T", title, "sleep", "600"});
-            ASSERT_TRUE(PrivateSway::waitFor([&] { return sway_->focusedTitle() == title; }))
-                << "foot did not come up";
+            terminals_.push_back(sway_.terminal(
+                {.title = title, .keysFile = {}, .appId = "quorvex-list-" + std::to_string(n), .background = {}}));
+            ASSERT_TRUE(sway_.waitForFocus(title)) << "foot did not come up";
         }
-        places_ = std::make_unique<TreePlaces>(*sway_);
-        services_ = std::make_unique<platform::wayland::WaylandWindowServices>(*places_, sway_->socket());
+        places_ = platform::wayland::sway::SwayTree::connect(sway_.swaySocket());
+        ASSERT_TRUE(places_);
+        services_ = std::make_unique<platform::wayland::WaylandWindowServices>(
+            *places_, sway_.runtimeDir() + "/" + sway_.waylandDisplay());
         ASSERT_TRUE(services_->connection().ok()) << services_->connection().failure();
         ASSERT_TRUE(services_->connection().offersWindowList());
-        ASSERT_TRUE(PrivateSway::waitFor([&] { return list(platform::windowlist::all).size() == 3; }));
+        // Every terminal listed, each with its process from sway's tree.
+        ASSERT_TRUE(waitFor([&] {
+            const auto all = list(platform::windowlist::all);
+            return all.size() == 3 && std::all_of(all.begin(), all.end(), [](const Entry& e) { return e.pid > 0; });
+        }));
     }
 
     std::vector<Entry> list(std::uint32_t option)
@@ -108,8 +131,9 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<PrivateSway> sway_;
-    std::unique_ptr<TreePlaces> places_;
+    SwaySession sway_{{.width = 1280, .height = 800, .config = {}}};
+    std::vector<e2e::Process> terminals_;
+    std::unique_ptr<platform::wayland::sway::SwayTree> places_;
     std::unique_ptr<platform::wayland::WaylandWindowServices> services_;
 };
 
@@ -130,10 +154,10 @@ TEST_F(WaylandWindowList, ListsTheTerminalsInOrderOfUseAndActivationFocusesTheCh
     }
 
     raise(*find(all, "Title 1"));
-    EXPECT_TRUE(PrivateSway::waitFor([&] { return sway_->focusedTitle() == "Title 1"; }))
-        << "focused: " << sway_->focusedTitle();
+    EXPECT_TRUE(waitFor([&] { return focusedTitle(sway_) == "Title 1"; }))
+        << "focused: " << focusedTitle(sway_);
     // Confirmed by the activated state: the activation is over, after one request.
-    EXPECT_TRUE(PrivateSway::waitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         services_->connection().pump();
         return services_->connection().toplevels().activated() == find(all, "Title 1")->id;
     }));
@@ -143,8 +167,8 @@ TEST_F(WaylandWindowList, ListsTheTerminalsInOrderOfUseAndActivationFocusesTheCh
 
 TEST_F(WaylandWindowList, AnotherWorkspaceIsListedOnlyInTheWholeListAndActivationGoesThere)
 {
-    sway_->message({"[title=\"Title 2\"]", "move", "to", "workspace", "2"});
-    ASSERT_TRUE(PrivateSway::waitFor([&] {
+    ASSERT_TRUE(sway_.command("[title=\"Title 2\"] move to workspace 2"));
+    ASSERT_TRUE(waitFor([&] {
         const auto all = list(platform::windowlist::all);
         const Entry* moved = find(all, "Title 2");
         return all.size() == 3 && moved && !moved->onScreen;
@@ -152,18 +176,19 @@ TEST_F(WaylandWindowList, AnotherWorkspaceIsListedOnlyInTheWholeListAndActivatio
     EXPECT_EQ(find(list(platform::windowlist::onScreenOnly), "Title 2"), nullptr);
 
     raise(*find(list(platform::windowlist::all), "Title 2"));
-    EXPECT_TRUE(PrivateSway::waitFor([&] { return sway_->focusedTitle() == "Title 2"; }))
-        << "focused: " << sway_->focusedTitle();
-    EXPECT_TRUE(PrivateSway::waitFor([&] {
-        const Entry* moved = find(list(platform::windowlist::onScreenOnly), "Title 2");
+    EXPECT_TRUE(waitFor([&] { return focusedTitle(sway_) == "Title 2"; }))
+        << "focused: " << focusedTitle(sway_);
+    EXPECT_TRUE(waitFor([&] {
+        const auto shown = list(platform::windowlist::onScreenOnly);
+        const Entry* moved = find(shown, "Title 2");
         return moved && moved->onScreen;
     }));
 }
 
 TEST_F(WaylandWindowList, AScratchpadWindowIsListedWithAnAreaAndActivationShowsIt)
 {
-    sway_->message({"[title=\"Title 1\"]", "move", "scratchpad"});
-    ASSERT_TRUE(PrivateSway::waitFor([&] { return find(list(platform::windowlist::onScreenOnly), "Title 1") == nullptr; }));
+    ASSERT_TRUE(sway_.command("[title=\"Title 1\"] move scratchpad"));
+    ASSERT_TRUE(waitFor([&] { return find(list(platform::windowlist::onScreenOnly), "Title 1") == nullptr; }));
     const auto all = list(platform::windowlist::all);
     const Entry* hidden = find(all, "Title 1");
     ASSERT_NE(hidden, nullptr);
@@ -173,8 +198,8 @@ TEST_F(WaylandWindowList, AScratchpadWindowIsListedWithAnAreaAndActivationShowsI
     EXPECT_GT(hidden->bounds.height, 0);
 
     raise(*hidden);
-    EXPECT_TRUE(PrivateSway::waitFor([&] { return sway_->focusedTitle() == "Title 1"; }))
-        << "focused: " << sway_->focusedTitle();
+    EXPECT_TRUE(waitFor([&] { return focusedTitle(sway_) == "Title 1"; }))
+        << "focused: " << focusedTitle(sway_);
 }
 
 TEST_F(WaylandWindowList, AnActivationNeverTakesTheFocusBackFromTheUser)
@@ -182,12 +207,12 @@ TEST_F(WaylandWindowList, AnActivationNeverTakesTheFocusBackFromTheUser)
     const auto all = list(platform::windowlist::onScreenOnly);
     raise(*find(all, "Title 1"));
     // The user moves on at once, before the activation has been confirmed.
-    sway_->message({"[title=\"Title 2\"]", "focus"});
-    ASSERT_TRUE(PrivateSway::waitFor([&] {
+    sway_.command("[title=\"Title 2\"] focus");
+    ASSERT_TRUE(waitFor([&] {
         services_->connection().pump();
         return !services_->activator().busy();
     }));
-    EXPECT_EQ(sway_->focusedTitle(), "Title 2");
+    EXPECT_EQ(focusedTitle(sway_), "Title 2");
     EXPECT_EQ(services_->activator().requests(), 1);
 }
 
@@ -195,7 +220,7 @@ TEST_F(WaylandWindowList, PicturesOfTheWindowsOnScreen)
 {
     platform::WindowServer& server = services_->windowServer();
     std::vector<Entry> shown;
-    ASSERT_TRUE(PrivateSway::waitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         shown = list(platform::windowlist::onScreenOnly);
         std::vector<std::uint32_t> ids;
         for (const Entry& e : shown)
@@ -217,7 +242,7 @@ TEST_F(WaylandWindowList, PicturesOfTheWindowsOnScreen)
         first[e.id] = image;
     }
     // The next session takes them afresh.
-    ASSERT_TRUE(PrivateSway::waitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         shown = list(platform::windowlist::onScreenOnly);
         std::vector<std::uint32_t> ids;
         for (const Entry& e : shown)
@@ -234,9 +259,16 @@ TEST_F(WaylandWindowList, PicturesOfTheWindowsOnScreen)
 
 TEST_F(WaylandWindowList, ACompositorThatGoesAwayLeavesAnEmptyListAndNoCrash)
 {
-    const auto before = list(platform::windowlist::all);
-    sway_->kill();
-    ASSERT_TRUE(PrivateSway::waitFor([&] {
+    std::vector<Entry> before;
+    // A picture taken while the compositor was there is not handed out after.
+    ASSERT_TRUE(waitFor([&] {
+        before = list(platform::windowlist::onScreenOnly);
+        services_->windowServer().prepareWindowImages({before[0].id});
+        return services_->windowServer().createWindowImage(before[0].id) != nullptr;
+    }));
+    // sway ends, as it does when the user leaves it.
+    sway_.command("exit");
+    ASSERT_TRUE(waitFor([&] {
         services_->connection().pump();
         return !services_->connection().ok();
     }));

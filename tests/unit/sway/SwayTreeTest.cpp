@@ -35,8 +35,13 @@ public:
               std::lock_guard lock(mutex);
               if (m.type == ipc::getTree) {
                   ++treeReads;
-                  if (!numbered)
-                      return tree;
+                  if (!numbered) {
+                      const QByteArray answer = tree;
+                      // The layout changes once more, with no event of its own.
+                      if (!settled.isEmpty() && treeReads >= 2)
+                          tree = settled;
+                      return answer;
+                  }
                   // sway answers in order: the first answer waits for the
                   // second request and goes out just before its own.
                   if (treeReads == 1)
@@ -52,6 +57,7 @@ public:
     std::mutex mutex;
     QByteArray tree = treeWith("first");
     bool numbered = false;
+    QByteArray settled;
     int treeReads = 0;
     FakeSway sway;
 };
@@ -103,4 +109,18 @@ TEST(SwayTree, NeverWaitsWhileASessionHoldsTheKeyboardAndKeepsTheNewestRead)
     // replace the newer one.
     QCoreApplication::processEvents();
     EXPECT_EQ(firstTitle(tree), "read 2");
+}
+
+TEST(SwayTree, ReadsAgainOnceTheLayoutHasSettled)
+{
+    TreeSway fake;
+    SwayTree tree(std::make_unique<SwayIpc>(fake.sway.takeClientEnd()));
+    EXPECT_EQ(firstTitle(tree), "first");
+    {
+        std::lock_guard lock(fake.mutex);
+        fake.tree = treeWith("announced");
+        fake.settled = treeWith("laid out");
+    }
+    fake.sway.sendEvent(ipc::windowEvent, R"({"change":"new"})");
+    EXPECT_TRUE(processUntil([&] { return firstTitle(tree) == "laid out"; }));
 }

@@ -72,6 +72,7 @@ public:
     WaylandEventTap* liveTap() { return tap.lock(); }
 
     std::chrono::milliseconds overlayBound = 20s;
+    QByteArray subscribeReply = R"({"success": true})";
 
 private:
     std::optional<QByteArray> answer(const IpcMessage& m)
@@ -79,7 +80,7 @@ private:
         std::lock_guard lock(mutex);
         switch (m.type) {
         case ipc::subscribe:
-            return R"({"success": true})";
+            return subscribeReply;
         case ipc::getConfig:
             return QJsonDocumentLike(config);
         case ipc::runCommand: {
@@ -339,4 +340,32 @@ TEST_F(WaylandTap, AReloadDropsOurBindingsAndTheyAreMadeAgainIfStillFree)
     EXPECT_EQ(keyboard.commandsRun().size(), 2u) << "nothing of ours is left to remove, nothing is bound";
     monitor->stop();
     EXPECT_EQ(keyboard.commandsRun().size(), 2u);
+}
+
+TEST_F(WaylandTap, ASwayThatRefusesTheEventsIsReportedAndNothingIsBound)
+{
+    keyboard.subscribeReply = R"({"success": false, "error": "true"})";
+    monitor->start();
+    EXPECT_FALSE(monitor->isEnabled.get());
+    EXPECT_EQ(monitor->tapFailure.get(), (platform::TapFailure{Cause::noDisplay, "sway"}));
+    EXPECT_TRUE(keyboard.commandsRun().empty());
+}
+
+TEST_F(WaylandTap, AReloadDuringASessionIsAnsweredOnceTheSessionEnds)
+{
+    startAndBind();
+    binding(nextEvent);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierTab"});
+    keyboard.sway().sendEvent(ipc::workspaceEvent, R"({"change":"reload"})");
+    // A binding event after it shows the reload was read; nothing was asked.
+    binding(nextEvent);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onTabWhileModifier"});
+    const auto requestsInSession = keyboard.sway().requests().size();
+    EXPECT_EQ(keyboard.commandsRun().size(), 1u);
+
+    feed().overlayFocused(0);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierRelease"});
+    EXPECT_TRUE(processUntil([&] { return keyboard.commandsRun().size() == 2; }));
+    EXPECT_EQ(keyboard.commandsRun().back(), bindBoth);
+    EXPECT_GT(keyboard.sway().requests().size(), requestsInSession);
 }
