@@ -45,6 +45,8 @@ protected:
             if (!window || !sway.focus(window->id) || !sway.waitForFocus(title))
                 throw std::runtime_error("sway did not focus " + title);
         }
+        if (!waitUntilSettled())
+            throw std::runtime_error("the terminals did not fill the screen");
     }
 
     // Quorvex with the environment a sway session gives a program: no Qt
@@ -116,6 +118,13 @@ protected:
             }
         }
         return strange;
+    }
+
+    // Every terminal drawn at the size sway gave it: nothing strange in the
+    // middle that a strip could be mistaken for.
+    bool waitUntilSettled()
+    {
+        return SwaySession::waitFor([&] { return strangeInTheMiddle(shot()) == 0; });
     }
 
     bool waitForStrip()

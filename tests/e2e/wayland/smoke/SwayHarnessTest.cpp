@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using e2e::wayland::SwaySession;
@@ -86,4 +89,28 @@ TEST(SwayHarness, HeldKeysFireBindingsOnlyOnRelease)
     EXPECT_EQ(count("harness-previous"), 0u);
     ASSERT_TRUE(held.release());
     EXPECT_TRUE(SwaySession::waitFor([&] { return count("harness-previous") == 1; })) << events.output();
+}
+
+// ctest runs a test in its build directory, which nobody may be unable to
+// enter (a checkout under /root): the session's programs start elsewhere.
+TEST(SwayHarness, ClientsStartWhereTheTestsWorkingDirectoryIsOutOfReach)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root runs the session as another user";
+    std::string closed = (std::filesystem::temp_directory_path() / "quorvex-closed-XXXXXX").string();
+    ASSERT_NE(mkdtemp(closed.data()), nullptr);
+    ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(closed);
+    struct Back {
+        std::filesystem::path to, closed;
+        ~Back()
+        {
+            std::filesystem::current_path(to);
+            std::filesystem::remove_all(closed);
+        }
+    } back{previous, closed};
+
+    SwaySession sway;
+    EXPECT_NO_THROW(sway.terminal("from a closed directory"));
 }

@@ -109,6 +109,20 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     runtimeDir_ = tmpl;
+    try {
+        start();
+    } catch (...) {
+        // No destructor runs for a session that never started.
+        keyboard_.reset();
+        sway_ = Process();
+        std::error_code ec;
+        fs::remove_all(runtimeDir_, ec);
+        throw;
+    }
+}
+
+void SwaySession::start()
+{
     home_ = runtimeDir_ + "/home";
     for (const char* sub : {"", "/.config", "/.cache", "/.local", "/.local/share"})
         fs::create_directories(home_ + sub);
@@ -154,10 +168,23 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
     });
     if (!answering)
         throw std::runtime_error("sway does not answer on " + swaySocket_ + ": " + sway_.output());
+
+    // Headless, sway has no keyboard of its own, and a seat without one
+    // gives no client the keyboard: a surface mapped after the keys of a
+    // quick gesture (their wtype gone) would never get it. A wtype that
+    // waits stands for the keyboard a person always has.
+    keyboard_.emplace(hold({}, {}));
+    const bool keyboard = waitFor([this] {
+        const auto [status, out] = run({"swaymsg", "-r", "-t", "get_inputs"});
+        return status && *status == 0 && out.find("\"keyboard\"") != std::string::npos;
+    });
+    if (!keyboard)
+        throw std::runtime_error("no keyboard in sway: " + sway_.output());
 }
 
 SwaySession::~SwaySession()
 {
+    keyboard_.reset();
     sway_ = Process();
     std::error_code ec;
     if (!std::getenv("QUORVEX_KEEP_E2E_HOME"))
@@ -189,9 +216,10 @@ std::vector<std::string> SwaySession::asSessionUser(const std::vector<std::strin
     if (runningAsRoot())
         command = {"setpriv", std::string("--reuid=") + sessionUser, std::string("--regid=") + sessionGroup,
                    "--clear-groups"};
-    // Nothing of the test's own environment (DISPLAY, a user's session) leaks in.
-    command.push_back("env");
-    command.push_back("-i");
+    // Nothing of the test's own environment (DISPLAY, a user's session) leaks
+    // in, and the test's working directory (a build directory the session's
+    // user may not enter) is not the clients'.
+    command.insert(command.end(), {"env", "-i", "-C", home_});
     const auto nameOf = [](const std::string& kv) { return kv.substr(0, kv.find('=')); };
     for (const auto& kv : environment()) {
         const bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(),

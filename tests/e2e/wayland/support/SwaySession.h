@@ -133,6 +133,7 @@ public:
     }
 
 private:
+    void start();
     std::vector<std::string> asSessionUser(const std::vector<std::string>& argv,
                                            const std::vector<std::string>& extraEnv) const;
     std::string logPath();
@@ -143,6 +144,8 @@ private:
     std::string waylandDisplay_;
     std::string swaySocket_;
     Process sway_;
+    // The session's own keyboard, there from start to end as a real one is.
+    std::optional<KeyHold> keyboard_;
     int logCounter_ = 0;
 };
 
