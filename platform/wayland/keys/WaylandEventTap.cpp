@@ -2,6 +2,7 @@
 // events, and Quorvex's bindings kept in sway while the tap is enabled.
 #include "platform/wayland/keys/WaylandEventTap.h"
 
+#include "platform/AttachedTapSource.h"
 #include "platform/KeyboardHold.h"
 #include "platform/Log.h"
 #include "platform/wayland/sway/BindingEvent.h"
@@ -20,33 +21,6 @@ using Cause = platform::TapFailure::Cause;
 namespace {
 
 constexpr std::chrono::milliseconds subscribeBound{500};
-
-class WaylandTapSource : public platform::TapSource {
-public:
-    explicit WaylandTapSource(platform::WeakRef<WaylandEventTap> tap) : tap_(tap) {}
-    ~WaylandTapSource() override { removeFromMainLoop(); }
-
-    void addToMainLoop() override
-    {
-        auto* tap = tap_.lock();
-        if (tap && !added_) {
-            added_ = true;
-            tap->attach();
-        }
-    }
-
-    void removeFromMainLoop() override
-    {
-        auto* tap = tap_.lock();
-        if (tap && added_)
-            tap->detach();
-        added_ = false;
-    }
-
-private:
-    platform::WeakRef<WaylandEventTap> tap_;
-    bool added_ = false;
-};
 
 bool subscribed(const QByteArray& reply)
 {
@@ -151,7 +125,7 @@ void WaylandEventTap::setEnabled(bool enabled)
 
 std::unique_ptr<platform::TapSource> WaylandEventTap::createSource()
 {
-    return std::make_unique<WaylandTapSource>(weak());
+    return std::make_unique<platform::AttachedTapSource<WaylandEventTap>>(weak());
 }
 
 void WaylandEventTap::setTrigger(const platform::TriggerKeys& keys)

@@ -6,25 +6,14 @@
 #include "platform/wayland/toplevels/WaylandConnection.h"
 #include "platform/xdg/DesktopEntries.h"
 #include "platform/xdg/IconName.h"
+#include "platform/xdg/ProcFs.h"
 #include "platform/xdg/ThemedIcons.h"
 
 #include <QImage>
 
-#include <cerrno>
-#include <csignal>
 #include <limits>
-#include <unistd.h>
 
 namespace platform::wayland {
-
-namespace {
-
-bool processExists(std::int32_t pid)
-{
-    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
-}
-
-} // namespace
 
 WaylandApplications::WaylandApplications(WaylandConnection& conn, WindowSnapshots& snapshots,
                                          WaylandActivator& activator, xdg::DesktopEntries& entries,
@@ -62,7 +51,7 @@ std::optional<platform::ActivationPolicy> WaylandApplications::activationPolicy(
             owns = owns || row.pid == pid;
     }
     if (!owns)
-        return processExists(pid) ? std::optional(platform::ActivationPolicy::accessory) : std::nullopt;
+        return xdg::processExists(pid) ? std::optional(platform::ActivationPolicy::accessory) : std::nullopt;
     // Quorvex lists windows; it never is one of the applications it lists.
     if (pid == static_cast<std::int32_t>(::getpid()))
         return platform::ActivationPolicy::accessory;
@@ -114,7 +103,7 @@ platform::ImageRef WaylandApplications::iconFor(const std::string& appId)
 
 int WaylandApplications::getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn)
 {
-    if (!processExists(pid))
+    if (!xdg::processExists(pid))
         return kProcessNotFound;
     psn.value = static_cast<std::uint64_t>(pid);
     return 0;
@@ -125,7 +114,7 @@ int WaylandApplications::setFrontProcessWithOptions(const platform::ProcessSeria
     if (psn.value == 0 || psn.value > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
         return kProcessNotFound;
     const auto pid = static_cast<std::int32_t>(psn.value);
-    if (!processExists(pid))
+    if (!xdg::processExists(pid))
         return kProcessNotFound;
     // A window just asked for already brings the process forward; a second
     // request would bring another window too.

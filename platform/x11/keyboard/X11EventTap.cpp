@@ -2,6 +2,7 @@
 // hand-over between them so each key reaches the recognizer once.
 #include "platform/x11/keyboard/X11EventTap.h"
 
+#include "platform/AttachedTapSource.h"
 #include "platform/x11/keyboard/HotkeyDaemons.h"
 #include "platform/x11/keyboard/KeyboardAccess.h"
 #include "platform/KeyboardHold.h"
@@ -19,33 +20,6 @@ namespace platform::x11 {
 
 
 namespace {
-
-class X11TapSource : public platform::TapSource {
-public:
-    explicit X11TapSource(platform::WeakRef<X11EventTap> tap) : tap_(tap) {}
-    ~X11TapSource() override { removeFromMainLoop(); }
-
-    void addToMainLoop() override
-    {
-        auto* tap = tap_.lock();
-        if (tap && !added_) {
-            added_ = true;
-            tap->attach();
-        }
-    }
-
-    void removeFromMainLoop() override
-    {
-        auto* tap = tap_.lock();
-        if (tap && added_)
-            tap->detach();
-        added_ = false;
-    }
-
-private:
-    platform::WeakRef<X11EventTap> tap_;
-    bool added_ = false;
-};
 
 // The master keyboard paired with our client pointer: the core keyboard.
 // Slave devices repeat every event the master reports, so only it is watched.
@@ -190,7 +164,7 @@ void X11EventTap::setEnabled(bool enabled)
 
 std::unique_ptr<platform::TapSource> X11EventTap::createSource()
 {
-    return std::make_unique<X11TapSource>(liveness_.weak(this));
+    return std::make_unique<platform::AttachedTapSource<X11EventTap>>(liveness_.weak(this));
 }
 
 void X11EventTap::setTrigger(const platform::TriggerKeys& keys)

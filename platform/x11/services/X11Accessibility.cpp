@@ -3,7 +3,7 @@
 
 #include "platform/x11/clients/ClientScanner.h"
 #include "platform/x11/screens/MonitorLayout.h"
-#include "platform/x11/clients/ProcFs.h"
+#include "platform/xdg/ProcFs.h"
 #include "platform/x11/clients/PropertyText.h"
 #include "platform/x11/clients/WindowActivator.h"
 #include "platform/x11/connection/X11Connection.h"
@@ -49,7 +49,7 @@ int X11Accessibility::copyAttributeValue(const platform::AXElementRef& element, 
 
 int X11Accessibility::windows(const X11AXElement& app, platform::Value& out)
 {
-    if (!processExists(app.pid))
+    if (!xdg::processExists(app.pid))
         return platform::axerror::cannotComplete;
     const ClientSnapshot& snapshot = scanner_.latest();
     platform::List list;

@@ -3,7 +3,7 @@
 
 #include "platform/x11/clients/ClientScanner.h"
 #include "platform/x11/clients/IconReader.h"
-#include "platform/x11/clients/ProcFs.h"
+#include "platform/xdg/ProcFs.h"
 #include "platform/x11/clients/WindowActivator.h"
 #include "platform/x11/connection/X11Connection.h"
 #include "platform/x11/connection/Xcb.h"
@@ -52,9 +52,9 @@ const X11Applications::Owned* X11Applications::ownedBy(std::int32_t pid)
 std::optional<platform::ActivationPolicy> X11Applications::activationPolicy(std::int32_t pid)
 {
     if (!conn_.ok())
-        return processExists(pid) ? std::optional(platform::ActivationPolicy::accessory) : std::nullopt;
+        return xdg::processExists(pid) ? std::optional(platform::ActivationPolicy::accessory) : std::nullopt;
     const Owned* owned = ownedBy(pid);
-    if (!(owned && owned->alive) && !processExists(pid))
+    if (!(owned && owned->alive) && !xdg::processExists(pid))
         return std::nullopt;
     return owned && owned->regular ? platform::ActivationPolicy::regular : platform::ActivationPolicy::accessory;
 }
@@ -79,7 +79,7 @@ std::optional<platform::RunningApplication> X11Applications::runningApplication(
 
 int X11Applications::getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn)
 {
-    if (!processExists(pid))
+    if (!xdg::processExists(pid))
         return kProcessNotFound;
     psn.value = static_cast<std::uint64_t>(pid);
     return 0;
@@ -90,7 +90,7 @@ int X11Applications::setFrontProcessWithOptions(const platform::ProcessSerialNum
     if (psn.value == 0 || psn.value > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
         return kProcessNotFound;
     const auto pid = static_cast<std::int32_t>(psn.value);
-    if (!processExists(pid))
+    if (!xdg::processExists(pid))
         return kProcessNotFound;
     // A raise just asked for already brings the process forward with the
     // chosen window; a second request would bring another window too.

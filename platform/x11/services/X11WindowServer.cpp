@@ -4,7 +4,7 @@
 #include "platform/x11/clients/ClientScanner.h"
 #include "platform/x11/clients/FocusHistory.h"
 #include "platform/x11/screens/MonitorLayout.h"
-#include "platform/x11/clients/ProcFs.h"
+#include "platform/xdg/ProcFs.h"
 #include "platform/x11/pictures/FullyVisible.h"
 #include "platform/x11/pictures/PixmapTracker.h"
 #include "platform/x11/pictures/WindowCapture.h"
@@ -30,7 +30,7 @@ platform::Value entryFor(const ClientRecord& r, const ClientSnapshot& snapshot, 
     const auto menuEntry = entries.find({r.appId, r.instanceName, r.className});
     std::string owner = menuEntry ? menuEntry->name : r.className;
     if (owner.empty() && r.pid)
-        owner = processName(*r.pid);
+        owner = xdg::processName(*r.pid);
     d[key::ownerName] = platform::Value(std::move(owner));
     d[key::name] = platform::Value(r.title);
     d[key::layer] = platform::Value(layerFor(r.type));

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-namespace platform::x11 {
+namespace platform::xdg {
 
 bool processExists(std::int32_t pid);
 // The kernel's short name of the process (/proc/<pid>/comm), empty when unknown.
 std::string processName(std::int32_t pid);
 
-} // namespace platform::x11
+} // namespace platform::xdg

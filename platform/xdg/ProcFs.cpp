@@ -1,10 +1,10 @@
-// Reads of /proc for process existence and names.
-#include "platform/x11/clients/ProcFs.h"
+// Reads of /proc for process existence and names, the same on every desktop.
+#include "platform/xdg/ProcFs.h"
 
 #include <fstream>
 #include <sstream>
 
-namespace platform::x11 {
+namespace platform::xdg {
 
 bool processExists(std::int32_t pid)
 {
@@ -38,4 +38,4 @@ std::string processName(std::int32_t pid)
     return name;
 }
 
-} // namespace platform::x11
+} // namespace platform::xdg
