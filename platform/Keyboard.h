@@ -63,6 +63,9 @@ struct TapFailure {
         waylandSession,
         // No X display could be opened.
         noDisplay,
+        // The compositor's IPC, through which the trigger is bound (sway's
+        // $SWAYSOCK), does not answer; `holder` names the compositor.
+        compositorSilent,
     };
     Cause cause = Cause::none;
     // The program believed to hold the keys (the window manager's name) for

@@ -21,6 +21,8 @@ Cause causeOf(platform::TapFailure::Cause cause)
         return Cause::waylandSession;
     case Tap::noDisplay:
         return Cause::noDisplay;
+    case Tap::compositorSilent:
+        return Cause::compositorSilent;
     case Tap::none:
         break;
     }

@@ -20,6 +20,7 @@ enum class Cause {
     noXInput2,
     waylandSession,
     noDisplay,
+    compositorSilent, // the compositor's IPC, where the trigger is bound, does not answer
     unknown,
 };
 

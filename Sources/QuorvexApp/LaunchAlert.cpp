@@ -47,6 +47,8 @@ QString messageText(const Situation& s)
         return QStringLiteral("Quorvex cannot work in a Wayland session");
     case Cause::noDisplay:
         return QStringLiteral("Quorvex cannot reach the X server");
+    case Cause::compositorSilent:
+        return QStringLiteral("Quorvex cannot reach sway");
     case Cause::unknown:
         break;
     }
@@ -68,6 +70,10 @@ QString informativeText(const Situation& s)
                               "Log out and choose an X11 (Xorg) session on the login screen.");
     case Cause::noDisplay:
         return QStringLiteral("No X11 display could be opened: DISPLAY is unset or no X server answers there.");
+    case Cause::compositorSilent:
+        return QStringLiteral("Quorvex binds its keys through sway's IPC socket (SWAYSOCK), and sway does not "
+                              "answer there. Start Quorvex from within sway (exec quorvex in sway's "
+                              "configuration), so that it finds the running sway's socket.");
     case Cause::unknown:
         break;
     }

@@ -29,7 +29,7 @@ bool subscribed(const QByteArray& reply)
 
 platform::TapFailure swaySilent()
 {
-    return {Cause::noDisplay, "sway"};
+    return {Cause::compositorSilent, "sway"};
 }
 
 } // namespace

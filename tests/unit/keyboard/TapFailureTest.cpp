@@ -44,6 +44,8 @@ TEST_F(TapFailures, EachCauseAtStartIsPublishedAndLoggedWithItsReason)
         {{Cause::waylandSession, ""}, ModifierKey::option,
          "this is a Wayland session, where Quorvex cannot see other programs' keys"},
         {{Cause::noDisplay, ""}, ModifierKey::option, "no X display could be opened"},
+        {{Cause::compositorSilent, "sway"}, ModifierKey::command,
+         "sway does not answer on its IPC socket, where Quorvex binds Super+Tab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sentence);

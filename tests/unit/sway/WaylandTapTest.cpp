@@ -307,7 +307,7 @@ TEST_F(WaylandTap, SwayVanishingMidSessionEndsItAndSaysSo)
     keyboard.sway().vanish();
     EXPECT_EQ(next(1), std::vector<std::string>{"onEscape"});
     EXPECT_TRUE(processUntil([&] { return !monitor->isEnabled.get(); }));
-    EXPECT_EQ(monitor->tapFailure.get(), (platform::TapFailure{Cause::noDisplay, "sway"}));
+    EXPECT_EQ(monitor->tapFailure.get(), (platform::TapFailure{Cause::compositorSilent, "sway"}));
     EXPECT_FALSE(platform::keyboardhold::active());
     monitor->stop();
 }
@@ -347,7 +347,7 @@ TEST_F(WaylandTap, ASwayThatRefusesTheEventsIsReportedAndNothingIsBound)
     keyboard.subscribeReply = R"({"success": false, "error": "true"})";
     monitor->start();
     EXPECT_FALSE(monitor->isEnabled.get());
-    EXPECT_EQ(monitor->tapFailure.get(), (platform::TapFailure{Cause::noDisplay, "sway"}));
+    EXPECT_EQ(monitor->tapFailure.get(), (platform::TapFailure{Cause::compositorSilent, "sway"}));
     EXPECT_TRUE(keyboard.commandsRun().empty());
 }
 

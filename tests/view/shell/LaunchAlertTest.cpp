@@ -93,6 +93,12 @@ TEST(LaunchAlert, EachCauseIsSaidAsItIs)
          {Cause::noDisplay, ModifierKey::command, "", {}},
          "Quorvex cannot reach the X server",
          "No X11 display could be opened: DISPLAY is unset or no X server answers there."},
+        {"sway silent",
+         {Cause::compositorSilent, ModifierKey::command, "sway", {}},
+         "Quorvex cannot reach sway",
+         "Quorvex binds its keys through sway's IPC socket (SWAYSOCK), and sway does not answer there. Start "
+         "Quorvex from within sway (exec quorvex in sway's configuration), so that it finds the running sway's "
+         "socket."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
