@@ -261,7 +261,9 @@ void HostileDesktop::followActivations(std::chrono::milliseconds during)
 
 bool HostileDesktop::keyboardReleased()
 {
-    return XSession::waitFor([&] { return session->keyboardGrabbable(); }, 5s);
+    // Bounded well above what a loaded machine and the sanitizers' slowness
+    // take: a keyboard Quorvex keeps is kept for good.
+    return XSession::waitFor([&] { return session->keyboardGrabbable(); }, 15s);
 }
 
 } // namespace e2e
