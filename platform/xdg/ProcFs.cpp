@@ -2,6 +2,7 @@
 #include "platform/xdg/ProcFs.h"
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace platform::xdg {
@@ -36,6 +37,14 @@ std::string processName(std::int32_t pid)
     if (name.size() > 64)
         name.resize(64);
     return name;
+}
+
+std::optional<std::int32_t> livingProcess(std::uint64_t serial)
+{
+    if (serial == 0 || serial > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    const auto pid = static_cast<std::int32_t>(serial);
+    return processExists(pid) ? std::optional(pid) : std::nullopt;
 }
 
 } // namespace platform::xdg

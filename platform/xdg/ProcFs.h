@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform::xdg {
@@ -9,5 +10,8 @@ namespace platform::xdg {
 bool processExists(std::int32_t pid);
 // The kernel's short name of the process (/proc/<pid>/comm), empty when unknown.
 std::string processName(std::int32_t pid);
+// The process a serial number handed out by getProcessForPID stands for,
+// while it lives: a serial is a pid, but any number may come back.
+std::optional<std::int32_t> livingProcess(std::uint64_t serial);
 
 } // namespace platform::xdg

@@ -11,7 +11,6 @@
 
 #include <QImage>
 
-#include <limits>
 
 namespace platform::wayland {
 
@@ -111,11 +110,10 @@ int WaylandApplications::getProcessForPID(std::int32_t pid, platform::ProcessSer
 
 int WaylandApplications::setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t)
 {
-    if (psn.value == 0 || psn.value > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+    const auto living = xdg::livingProcess(psn.value);
+    if (!living)
         return kProcessNotFound;
-    const auto pid = static_cast<std::int32_t>(psn.value);
-    if (!xdg::processExists(pid))
-        return kProcessNotFound;
+    const std::int32_t pid = *living;
     // A window just asked for already brings the process forward; a second
     // request would bring another window too.
     if (!conn_.ok() || activator_.recentlyActivated(pid))

@@ -8,7 +8,6 @@
 #include "platform/x11/connection/X11Connection.h"
 #include "platform/x11/connection/Xcb.h"
 
-#include <limits>
 #include <unistd.h>
 
 namespace platform::x11 {
@@ -87,11 +86,10 @@ int X11Applications::getProcessForPID(std::int32_t pid, platform::ProcessSerialN
 
 int X11Applications::setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t)
 {
-    if (psn.value == 0 || psn.value > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+    const auto living = xdg::livingProcess(psn.value);
+    if (!living)
         return kProcessNotFound;
-    const auto pid = static_cast<std::int32_t>(psn.value);
-    if (!xdg::processExists(pid))
-        return kProcessNotFound;
+    const std::int32_t pid = *living;
     // A raise just asked for already brings the process forward with the
     // chosen window; a second request would bring another window too.
     if (!conn_.ok() || activator_.recentlyActivated(pid))
