@@ -46,20 +46,45 @@ std::vector<WindowManagerCase> windowManagerCases()
 void prepareHome(const WindowManagerCase& wm, const std::string& home)
 {
     if (wm.command == "bspwm") {
-        // bspwm's example configuration, as its README has users copy it;
-        // sxhkd is started for this display alone (the example skips it when
-        // any sxhkd runs on the machine).
-        const fs::path examples = "/usr/share/doc/bspwm/examples";
+        // The bindings of bspwm's example sxhkdrc, which its README has users
+        // copy. Written out here because the example lives under
+        // /usr/share/doc, which slim Debian images leave out. sxhkd is
+        // started for this display alone (the example skips it when any
+        // sxhkd runs on the machine).
         fs::create_directories(fs::path(home) / ".config" / "sxhkd");
         fs::create_directories(fs::path(home) / ".config" / "bspwm");
-        fs::copy_file(examples / "sxhkdrc", fs::path(home) / ".config" / "sxhkd" / "sxhkdrc");
-        std::ifstream in(examples / "bspwmrc");
-        std::ostringstream out;
-        std::string line;
-        while (std::getline(in, line))
-            out << (line.find("pgrep -x sxhkd") != std::string::npos ? "sxhkd &" : line) << '\n';
+        std::ofstream(fs::path(home) / ".config" / "sxhkd" / "sxhkdrc") << R"(super + Return
+	urxvt
+super + @space
+	dmenu_run
+super + Escape
+	pkill -USR1 -x sxhkd
+super + alt + {q,r}
+	bspc {quit,wm -r}
+super + {_,shift + }w
+	bspc node -{c,k}
+super + {t,shift + t,s,f}
+	bspc node -t {tiled,pseudo_tiled,floating,fullscreen}
+super + {_,shift + }{h,j,k,l}
+	bspc node -{f,s} {west,south,north,east}
+super + {_,shift + }c
+	bspc node -f {next,prev}.local.!hidden.window
+super + {grave,Tab}
+	bspc {node,desktop} -f last
+super + {_,shift + }{1-9,0}
+	bspc {desktop -f,node -d} '^{1-9,10}'
+super + alt + {h,j,k,l}
+	bspc node -z {left -20 0,bottom 0 20,top 0 -20,right 20 0}
+super + alt + shift + {h,j,k,l}
+	bspc node -z {right -20 0,top 0 20,bottom 0 -20,left 20 0}
+)";
         const fs::path rc = fs::path(home) / ".config" / "bspwm" / "bspwmrc";
-        std::ofstream(rc) << out.str();
+        std::ofstream(rc) << R"(#! /bin/sh
+sxhkd &
+bspc monitor -d I II III IV V VI VII VIII IX X
+bspc config border_width 2
+bspc config window_gap 12
+)";
         fs::permissions(rc, fs::perms::owner_all, fs::perm_options::add);
         return;
     }
