@@ -38,3 +38,16 @@ quorvex_build() {
     cmake --preset "$preset" "$@"
     cmake --build --preset "$preset" "${target[@]}"
 }
+
+# A failure scrolled far up a long log is easy to miss where only the end of
+# the output is kept: repeat what each failed run said of itself (a test that
+# passed when run again shows here too).
+quorvex_repeat_failures() {
+  echo "=== the failed runs, once more ==="
+  awk '
+    /^[0-9]+\/[0-9]+ Testing: / { name = $0; n = 0; on = 0; next }
+    /Failure$|what\(\)|exception|threw|Timeout/ { on = 1 }
+    /^Test Failed\./ { print name; for (i = 1; i <= n; ++i) print "    " lines[i]; next }
+    on && n < 40 && !/^\[ *(OK|RUN|PASSED|-+|=+) *\]/ { lines[++n] = $0 }
+  ' "$1/Testing/Temporary/LastTest.log" | cut -c1-300
+}
