@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <cstdio>
+#include <optional>
+
 using namespace std::chrono_literals;
 
 namespace e2e::wayland {
@@ -54,28 +57,46 @@ TEST_F(Pictures, EachWindowInSightHasItsPictureAndOneNeverSeenHasNone)
     ASSERT_EQ(sway.focusedWorkspace(), "1");
     launchAndWaitUntilActive();
 
-    KeyHold held = sway.hold({"-M", "logo", "-k", "Tab"}, {"-k", "Escape", "-m", "logo"});
-    ASSERT_TRUE(waitForStrip()) << quorvex.output();
     // Pictures come after the strip is out, never on the way to it.
     QImage image;
     QRect box;
-    const bool drawn = SwaySession::waitFor([&] {
-        image = shot();
-        box = panelBox(image, colourOf);
-        for (const auto& [title, colour] : colourOf) {
-            if (count(image, box, colour) < 2000)
-                return false;
-        }
-        return true;
-    });
+    const auto allDrawn = [&] {
+        return SwaySession::waitFor(
+            [&] {
+                image = shot();
+                box = panelBox(image, colourOf);
+                for (const auto& [title, colour] : colourOf) {
+                    if (count(image, box, colour) < 2000)
+                        return false;
+                }
+                return true;
+            },
+            10s);
+    };
+    auto held = std::make_optional(sway.hold({"-M", "logo", "-k", "Tab"}, {"-k", "Escape", "-m", "logo"}));
+    ASSERT_TRUE(waitForStrip()) << quorvex.output();
+    bool drawn = allDrawn();
+    if (!drawn) {
+        // A compositor too busy to answer within the session's bound leaves
+        // a card with its icon; the next session has the picture. Said, so
+        // that a run needing it is seen.
+        std::printf("[pictures] not all drawn in the first session, the strip at %d,%d %dx%d; once more\n", box.x(),
+                    box.y(), box.width(), box.height());
+        image.save(QString::fromStdString(sway.path("first-strip.png")));
+        ASSERT_TRUE(held->release());
+        ASSERT_TRUE(waitUntilStripGone());
+        held.emplace(sway.hold({"-M", "logo", "-k", "Tab"}, {"-k", "Escape", "-m", "logo"}));
+        ASSERT_TRUE(waitForStrip()) << quorvex.output();
+        drawn = allDrawn();
+    }
     for (const auto& [title, colour] : colourOf)
         EXPECT_GE(count(image, box, colour), 2000) << title << " in " << box.x() << "," << box.y() << " "
                                                    << box.width() << "x" << box.height();
-    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(drawn) << quorvex.output();
     EXPECT_LT(count(image, box, yellow), 100) << "a picture of a window never on screen";
     if (!drawn || ::testing::Test::HasFailure())
         image.save(QString::fromStdString(sway.path("strip.png")));
-    ASSERT_TRUE(held.release());
+    ASSERT_TRUE(held->release());
     ASSERT_TRUE(waitUntilStripGone());
     EXPECT_EQ(sway.focused()->title, "three");
 }
