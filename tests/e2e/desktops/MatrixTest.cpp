@@ -62,10 +62,18 @@ TEST_P(Matrix, GestureFocusAndKeyboard)
     ASSERT_TRUE(one && two && three);
     // One use after the other, as a person makes them: Quorvex reads each
     // change of the active window when it comes, and three changes within a
-    // millisecond could read as the last alone.
+    // millisecond could read as the last alone. A window manager may still
+    // be giving the focus to the terminal mapped last (marco, once in a
+    // while): the request is made once more before calling it a failure.
     for (xcb_window_t w : {one, two, three}) {
         x.activate(w);
-        ASSERT_TRUE(d.focusLandsOn(w));
+        bool landed = d.focusLandsOn(w);
+        if (!landed) {
+            std::printf("[matrix] %s: the focus did not land on %u at the first request\n", wm.name.c_str(), w);
+            x.activate(w);
+            landed = d.focusLandsOn(w);
+        }
+        ASSERT_TRUE(landed) << where(d, {{"one", one}, {"two", two}, {"three", three}});
     }
 
     {
