@@ -62,9 +62,9 @@ TEST_P(Matrix, GestureFocusAndKeyboard)
     ASSERT_TRUE(one && two && three);
     // One use after the other, as a person makes them: Quorvex reads each
     // change of the active window when it comes, and three changes within a
-    // millisecond could read as the last alone. A window manager may still
-    // be giving the focus to the terminal mapped last (marco, once in a
-    // while): the request is made once more before calling it a failure.
+    // millisecond could read as the last alone. marco has once in a while
+    // left the focus elsewhere at the first request: it is made once more
+    // before calling it a failure.
     for (xcb_window_t w : {one, two, three}) {
         x.activate(w);
         bool landed = d.focusLandsOn(w);
