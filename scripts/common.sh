@@ -45,9 +45,16 @@ quorvex_build() {
 quorvex_repeat_failures() {
   echo "=== the failed runs, once more ==="
   awk '
-    /^[0-9]+\/[0-9]+ Testing: / { name = $0; n = 0; on = 0; next }
+    /^[0-9]+\/[0-9]+ Testing: / { name = $0; n = 0; on = 0; seen = 0; next }
+    /^Test Failed\./ {
+      print name
+      # No failure message (a timeout, a crash): the last lines it printed.
+      if (n == 0) for (i = (seen > 15 ? seen - 14 : 1); i <= seen; ++i) print "    " tail[i % 15]
+      for (i = 1; i <= n; ++i) print "    " lines[i]
+      next
+    }
     /Failure$|what\(\)|exception|threw|Timeout/ { on = 1 }
-    /^Test Failed\./ { print name; for (i = 1; i <= n; ++i) print "    " lines[i]; next }
+    !/^\[ *(OK|RUN|PASSED|-+|=+) *\]/ { tail[++seen % 15] = $0 }
     on && n < 40 && !/^\[ *(OK|RUN|PASSED|-+|=+) *\]/ { lines[++n] = $0 }
   ' "$1/Testing/Temporary/LastTest.log" | cut -c1-300
 }
