@@ -21,6 +21,8 @@ struct ProcessSerialNumber {
 };
 
 constexpr std::uint32_t frontWindowOnly = 1;
+// What the process services answer for a process that does not exist.
+constexpr int processNotFound = -600;
 
 class Applications {
 public:

@@ -8,6 +8,7 @@
 //   overlay_bench [--sizes=10,50] [--gestures=30] [--gap-ms=250]
 //
 // Prints progress on stderr and the table (Markdown) on stdout.
+#include "bench/BenchArgs.h"
 #include "bench/BenchStats.h"
 #include "tests/e2e/wayland/support/SwaySession.h"
 
@@ -35,18 +36,9 @@ Options parse(int argc, char** argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const auto value = [&](const char* name) -> std::optional<std::string> {
-            const std::string prefix = std::string(name) + "=";
-            if (arg.rfind(prefix, 0) == 0)
-                return arg.substr(prefix.size());
-            return std::nullopt;
-        };
+        const auto value = [&](const char* name) { return bench::argValue(arg, name); };
         if (auto v = value("--sizes")) {
-            o.sizes.clear();
-            std::stringstream list(*v);
-            std::string item;
-            while (std::getline(list, item, ','))
-                o.sizes.push_back(std::stoi(item));
+            o.sizes = bench::intList(*v);
         } else if (auto g = value("--gestures")) {
             o.gestures = std::max(1, std::stoi(*g));
         } else if (auto gap = value("--gap-ms")) {

@@ -20,7 +20,7 @@ struct SimProcess {
 class SimApplications : public platform::Applications {
 public:
     // The process services' answer for a process that does not exist.
-    static constexpr int procNotFound = -600;
+    static constexpr int procNotFound = platform::processNotFound;
 
     explicit SimApplications(SimEventLog& log) : log_(log) {}
 

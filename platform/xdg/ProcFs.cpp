@@ -47,4 +47,12 @@ std::optional<std::int32_t> livingProcess(std::uint64_t serial)
     return processExists(pid) ? std::optional(pid) : std::nullopt;
 }
 
+int processSerial(std::int32_t pid, platform::ProcessSerialNumber& psn)
+{
+    if (!processExists(pid))
+        return platform::processNotFound;
+    psn.value = static_cast<std::uint64_t>(pid);
+    return 0;
+}
+
 } // namespace platform::xdg

@@ -102,17 +102,14 @@ platform::ImageRef WaylandApplications::iconFor(const std::string& appId)
 
 int WaylandApplications::getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn)
 {
-    if (!xdg::processExists(pid))
-        return kProcessNotFound;
-    psn.value = static_cast<std::uint64_t>(pid);
-    return 0;
+    return xdg::processSerial(pid, psn);
 }
 
 int WaylandApplications::setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t)
 {
     const auto living = xdg::livingProcess(psn.value);
     if (!living)
-        return kProcessNotFound;
+        return platform::processNotFound;
     const std::int32_t pid = *living;
     // A window just asked for already brings the process forward; a second
     // request would bring another window too.

@@ -35,7 +35,6 @@ public:
     int setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t options) override;
 
     // What the process services answer for a process that does not exist.
-    static constexpr int kProcessNotFound = -600;
 
     // The icon theme names an app_id may stand for, best first.
     std::vector<std::string> iconNames(const std::string& appId);

@@ -78,17 +78,14 @@ std::optional<platform::RunningApplication> X11Applications::runningApplication(
 
 int X11Applications::getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn)
 {
-    if (!xdg::processExists(pid))
-        return kProcessNotFound;
-    psn.value = static_cast<std::uint64_t>(pid);
-    return 0;
+    return xdg::processSerial(pid, psn);
 }
 
 int X11Applications::setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t)
 {
     const auto living = xdg::livingProcess(psn.value);
     if (!living)
-        return kProcessNotFound;
+        return platform::processNotFound;
     const std::int32_t pid = *living;
     // A raise just asked for already brings the process forward with the
     // chosen window; a second request would bring another window too.

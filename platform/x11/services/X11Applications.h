@@ -25,7 +25,6 @@ public:
     int setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t options) override;
 
     // What the process services answer for a process that does not exist.
-    static constexpr int kProcessNotFound = -600;
 
 private:
     // What the latest scan says each process owns; made again for each scan.
