@@ -1,6 +1,8 @@
 // The window list's state, changed only by what the compositor reports.
 #include "platform/wayland/toplevels/Toplevels.h"
 
+#include "platform/xdg/ForeignText.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -14,14 +16,7 @@ std::string Toplevels::plainText(std::string_view bytes)
     // A NUL ends the text the protocol carries; what follows one is not text.
     if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
         text.truncate(nul);
-    if (static_cast<std::size_t>(text.size()) > kMaxTextChars) {
-        qsizetype cut = static_cast<qsizetype>(kMaxTextChars);
-        // Never half a surrogate pair.
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut;
-        text.truncate(cut);
-    }
-    return text.toStdString();
+    return xdg::cappedText(std::move(text));
 }
 
 std::uint32_t Toplevels::add(Handle handle)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Signal.h"
+#include "platform/xdg/ForeignText.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,7 +46,7 @@ public:
     using Handle = const void*;
 
     // Longest title or app_id we keep, in characters.
-    static constexpr std::size_t kMaxTextChars = 1024;
+    static constexpr std::size_t kMaxTextChars = xdg::kMaxTextChars;
 
     // A new toplevel; its id is never given to another one.
     std::uint32_t add(Handle handle);

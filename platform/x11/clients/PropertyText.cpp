@@ -16,31 +16,19 @@ std::string_view withoutTrailingNuls(std::string_view bytes)
     return bytes;
 }
 
-std::string capped(QString text)
-{
-    if (static_cast<std::size_t>(text.size()) > kMaxTextChars) {
-        qsizetype cut = static_cast<qsizetype>(kMaxTextChars);
-        // Never split a surrogate pair in two.
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut;
-        text.truncate(cut);
-    }
-    return text.toStdString();
-}
-
 } // namespace
 
 std::string textFromUtf8(std::string_view bytes)
 {
     bytes = withoutTrailingNuls(bytes);
     // Qt's decoder turns every malformed or overlong sequence into U+FFFD.
-    return capped(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return xdg::cappedText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 std::string textFromLatin1(std::string_view bytes)
 {
     bytes = withoutTrailingNuls(bytes);
-    return capped(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return xdg::cappedText(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 std::string textFromCompoundText(std::string_view bytes)
@@ -48,7 +36,7 @@ std::string textFromCompoundText(std::string_view bytes)
     bytes = withoutTrailingNuls(bytes);
     // The decoder's UTF-8 segments are checked here with the rest.
     const std::string decoded = decodeCompoundText(bytes);
-    return capped(QString::fromUtf8(decoded.data(), static_cast<qsizetype>(decoded.size())));
+    return xdg::cappedText(QString::fromUtf8(decoded.data(), static_cast<qsizetype>(decoded.size())));
 }
 
 std::string classFromWmClass(std::string_view bytes)

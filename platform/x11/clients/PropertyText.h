@@ -4,6 +4,7 @@
 
 #include "platform/x11/connection/Atoms.h"
 #include "platform/x11/connection/Xcb.h"
+#include "platform/xdg/ForeignText.h"
 
 #include <cstddef>
 #include <string>
@@ -12,7 +13,7 @@
 namespace platform::x11 {
 
 // Longest title or class name we keep, in characters.
-inline constexpr std::size_t kMaxTextChars = 1024;
+inline constexpr std::size_t kMaxTextChars = xdg::kMaxTextChars;
 
 // UTF-8 bytes to valid UTF-8: each invalid sequence becomes U+FFFD.
 std::string textFromUtf8(std::string_view bytes);
