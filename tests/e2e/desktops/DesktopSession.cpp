@@ -31,8 +31,8 @@ std::vector<WindowManagerCase> windowManagerCases()
         {"fluxbox", "fluxbox", {"fluxbox"}, {}, true, {}, 0, {}},
         {"IceWM", "icewm", {"icewm"}, {}, true, {}, 0, {}},
         {"marco", "marco", {"dbus-run-session", "--", "marco", "--sm-disable", "--no-composite"}, {}, true, {}, 0, {}},
-        // bspwm binds no keys: its bspwmrc starts sxhkd, which reads the
-        // sxhkdrc from bspwm's examples, where Super+Alt+Shift+l comes after Tab.
+        // bspwm binds no keys: its bspwmrc starts sxhkd, which reads an
+        // sxhkdrc like bspwm's example, where Super+Alt+Shift+l comes after Tab.
         {"bspwm with sxhkd", "bspwm", {"bspwm"}, {}, false, {},
          XCB_MOD_MASK_4 | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT, "l"},
         // Debian's autostart binds its keys through herbstclient, Alt+i last.
@@ -79,8 +79,10 @@ super + alt + shift + {h,j,k,l}
 	bspc node -z {right -20 0,top 0 20,bottom 0 -20,left 20 0}
 )";
         const fs::path rc = fs::path(home) / ".config" / "bspwm" / "bspwmrc";
+        // sxhkd refuses to start without SHELL, which a login sets and a
+        // bare CI container may not.
         std::ofstream(rc) << R"(#! /bin/sh
-sxhkd &
+SHELL="${SHELL:-/bin/sh}" sxhkd &
 bspc monitor -d I II III IV V VI VII VIII IX X
 bspc config border_width 2
 bspc config window_gap 12
