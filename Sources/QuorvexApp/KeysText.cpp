@@ -29,10 +29,27 @@ QString oneOf(QStringList names, const QString& word)
     return names.join(QStringLiteral(", ")) + QLatin1Char(' ') + word + QLatin1Char(' ') + last;
 }
 
+// Window managers name themselves with their version and build ("IceWM 3.3.1
+// (Linux/x86_64)", "Window Maker 0.95.9"); a person needs only the name. The
+// log keeps the whole of it.
+QString plainName(const QString& name)
+{
+    QStringList kept;
+    for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const bool version = word.front().isDigit() || word.front() == QLatin1Char('(')
+            || (word.size() > 1 && word.front() == QLatin1Char('v') && word.at(1).isDigit());
+        if (version && !kept.isEmpty())
+            break;
+        kept << word;
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
 QString likelyHolder(const Situation& s)
 {
-    const QString windowManager = s.holder.isEmpty() ? QStringLiteral("your window manager")
-                                                     : QStringLiteral("your window manager, ") + s.holder;
+    const QString holder = plainName(s.holder);
+    const QString windowManager = holder.isEmpty() ? QStringLiteral("your window manager")
+                                                   : QStringLiteral("your window manager, ") + holder;
     if (s.hotkeyDaemons.isEmpty())
         return QStringLiteral("most likely ") + windowManager;
     const QString daemons = s.hotkeyDaemons.size() == 1
@@ -125,7 +142,7 @@ QString howToFree(const Situation& s)
     // A window manager's row describes it as shipped: its advice fits only
     // keys it takes by default.
     if (const auto row = wmadvice::find(s.holder); row && takesThem(row->takes, s))
-        lines << s.holder + QStringLiteral(": ") + row->whatToDo;
+        lines << plainName(s.holder) + QStringLiteral(": ") + row->whatToDo;
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -187,6 +187,18 @@ TEST(LaunchAlert, HotkeyDaemonsAreNamedBesideTheWindowManagerWithHowToFreeTheKey
          "manager, Openbox.",
          {"xbindkeys: Remove the binding of Mod4 + Tab (Super) or Mod1 + Tab (Alt) from ~/.xbindkeysrc, then restart "
           "it: pkill -x xbindkeys, then xbindkeys."}},
+        // As window managers name themselves: the version and build are left out.
+        {"IceWM holding the Super key",
+         {Cause::modifierTaken, ModifierKey::command, "IceWM 3.3.1 (Linux/x86_64)", {ModifierKey::control}, {}},
+         "The Super key is held by another program, most likely your window manager, IceWM, so Super+Tab never "
+         "reaches Quorvex.",
+         {"IceWM: Choose Ctrl in the settings. The Super key alone opens IceWM's menu: to use Super, set Win95Keys=0 "
+          "in ~/.icewm/preferences. To use Alt, clear KeySysSwitchNext there."}},
+        {"awesome with a v-version",
+         {Cause::combinationTaken, ModifierKey::command, "awesome v4.3", {ModifierKey::control}, {}},
+         "Super+Tab is already used by another program, most likely your window manager, awesome.",
+         {"awesome: Choose Ctrl or Alt in the settings, or delete the awful.key({ modkey, }, \"Tab\", ...) entry from "
+          "~/.config/awesome/rc.lua (a copy of /etc/xdg/awesome/rc.lua) and restart awesome (Super+Ctrl+r)."}},
         {"two daemons, no window manager named",
          {Cause::combinationTaken, ModifierKey::command, "", {}, {"sxhkd", "xbindkeys"}},
          "Super+Tab is already used by another program, most likely one of the hotkey daemons sxhkd and xbindkeys, or "
