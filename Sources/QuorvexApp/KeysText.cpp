@@ -29,15 +29,16 @@ QString oneOf(QStringList names, const QString& word)
     return names.join(QStringLiteral(", ")) + QLatin1Char(' ') + word + QLatin1Char(' ') + last;
 }
 
-// Window managers name themselves with their version and build ("IceWM 3.3.1
-// (Linux/x86_64)", "Window Maker 0.95.9"); a person needs only the name. The
-// log keeps the whole of it.
+// Some window managers name themselves with their version and build
+// ("IceWM 3.3.1 (Linux/x86_64)", "awesome v4.3"); a person needs only the
+// name, which may itself hold parentheses ("Metacity (Marco)"). The log
+// keeps the whole of it.
 QString plainName(const QString& name)
 {
     QStringList kept;
     for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const bool version = word.front().isDigit() || word.front() == QLatin1Char('(')
-            || (word.size() > 1 && word.front() == QLatin1Char('v') && word.at(1).isDigit());
+        const bool version
+            = word.front().isDigit() || (word.size() > 1 && word.front() == QLatin1Char('v') && word.at(1).isDigit());
         if (version && !kept.isEmpty())
             break;
         kept << word;

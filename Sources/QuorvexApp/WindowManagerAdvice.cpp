@@ -21,11 +21,25 @@ QString shippedTable()
     return QString::fromUtf8(file.readAll());
 }
 
+// The words a row may be known by: the first, and any in parentheses, since
+// marco calls itself "Metacity (Marco)".
+QStringList namesIn(const QString& name)
+{
+    QStringList names;
+    if (const QString first = firstWord(name); !first.isEmpty())
+        names << first;
+    for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.size() > 2 && word.startsWith(QLatin1Char('(')) && word.endsWith(QLatin1Char(')')))
+            names << word.mid(1, word.size() - 2).toCaseFolded();
+    }
+    return names;
+}
+
 } // namespace
 
 std::optional<Row> find(const QString& name, const QString& table)
 {
-    const QString wanted = firstWord(name);
+    const QStringList wanted = namesIn(name);
     if (wanted.isEmpty())
         return std::nullopt;
     bool header = true;
@@ -37,7 +51,7 @@ std::optional<Row> find(const QString& name, const QString& table)
             continue;
         }
         const QStringList cells = line.split(QLatin1Char('\t'));
-        if (cells.size() >= 3 && firstWord(cells.front()) == wanted)
+        if (cells.size() >= 3 && wanted.contains(firstWord(cells.front())))
             return Row{cells.at(1).trimmed(), cells.back().trimmed()};
     }
     return std::nullopt;

@@ -15,7 +15,8 @@ struct Row {
 
 // The table's row for the program named `name` (a window manager's own name
 // such as "Xfwm4", or a daemon's such as "sxhkd"), matched by its first word
-// without regard to case; none when the table has no such row.
+// or a word in parentheses, without regard to case; none when the table has
+// no such row.
 std::optional<Row> find(const QString& name);
 
 // The same over a table's text, for tests.

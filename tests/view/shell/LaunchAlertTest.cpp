@@ -199,6 +199,11 @@ TEST(LaunchAlert, HotkeyDaemonsAreNamedBesideTheWindowManagerWithHowToFreeTheKey
          "Super+Tab is already used by another program, most likely your window manager, awesome.",
          {"awesome: Choose Ctrl or Alt in the settings, or delete the awful.key({ modkey, }, \"Tab\", ...) entry from "
           "~/.config/awesome/rc.lua (a copy of /etc/xdg/awesome/rc.lua) and restart awesome (Super+Ctrl+r)."}},
+        {"marco, which calls itself Metacity (Marco)",
+         {Cause::combinationTaken, ModifierKey::option, "Metacity (Marco)", {ModifierKey::command}, {}},
+         "Alt+Tab is already used by another program, most likely your window manager, Metacity (Marco).",
+         {"Metacity (Marco): Super+Tab works as it is. To use Alt, clear the switch-windows binding in MATE's "
+          "Keyboard Shortcuts."}},
         {"two daemons, no window manager named",
          {Cause::combinationTaken, ModifierKey::command, "", {}, {"sxhkd", "xbindkeys"}},
          "Super+Tab is already used by another program, most likely one of the hotkey daemons sxhkd and xbindkeys, or "
