@@ -34,8 +34,6 @@ public:
     int getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn) override;
     int setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t options) override;
 
-    // What the process services answer for a process that does not exist.
-
     // The icon theme names an app_id may stand for, best first.
     std::vector<std::string> iconNames(const std::string& appId);
 

@@ -24,8 +24,6 @@ public:
     int getProcessForPID(std::int32_t pid, platform::ProcessSerialNumber& psn) override;
     int setFrontProcessWithOptions(const platform::ProcessSerialNumber& psn, std::uint32_t options) override;
 
-    // What the process services answer for a process that does not exist.
-
 private:
     // What the latest scan says each process owns; made again for each scan.
     struct Owned {

@@ -3,6 +3,7 @@
 // starts it, SIGHUP moves on to the next modifier named on the command line
 // (printing "modifier <name>"), SIGTERM and SIGINT quit.
 #include "Sources/KeyboardMonitor/KeyboardMonitor.h"
+#include "tests/e2e/support/PrintedNotifications.h"
 #include "platform/Log.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/x11/keyboard/X11Keyboard.h"
@@ -53,13 +54,7 @@ int main(int argc, char** argv)
     platform::qt::QtMainQueue queue;
     platform::x11::X11Keyboard keyboard;
     KeyboardMonitor monitor(queue, keyboard);
-    auto report = [](const char* name) { return [name] { platform::logLine(std::string("notify ") + name); }; };
-    monitor.onModifierTab = report("onModifierTab");
-    monitor.onModifierShiftTab = report("onModifierShiftTab");
-    monitor.onModifierRelease = report("onModifierRelease");
-    monitor.onTabWhileModifier = report("onTabWhileModifier");
-    monitor.onShiftTabWhileModifier = report("onShiftTabWhileModifier");
-    monitor.onEscape = report("onEscape");
+    e2e::printNotifications(monitor);
 
     std::size_t current = 0;
     monitor.setActiveModifier(modifiers[current]);

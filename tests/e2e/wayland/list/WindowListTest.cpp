@@ -220,12 +220,16 @@ TEST_F(WaylandWindowList, PicturesOfTheWindowsOnScreen)
 {
     platform::WindowServer& server = services_->windowServer();
     std::vector<Entry> shown;
-    ASSERT_TRUE(waitFor([&] {
+    // As a session begins: the list, then its pictures asked for.
+    const auto listAndAskForPictures = [&] {
         shown = list(platform::windowlist::onScreenOnly);
         std::vector<std::uint32_t> ids;
         for (const Entry& e : shown)
             ids.push_back(e.id);
         server.prepareWindowImages(ids);
+    };
+    ASSERT_TRUE(waitFor([&] {
+        listAndAskForPictures();
         for (const Entry& e : shown) {
             if (!server.createWindowImage(e.id))
                 return false;
@@ -243,11 +247,7 @@ TEST_F(WaylandWindowList, PicturesOfTheWindowsOnScreen)
     }
     // The next session takes them afresh.
     ASSERT_TRUE(waitFor([&] {
-        shown = list(platform::windowlist::onScreenOnly);
-        std::vector<std::uint32_t> ids;
-        for (const Entry& e : shown)
-            ids.push_back(e.id);
-        server.prepareWindowImages(ids);
+        listAndAskForPictures();
         for (const Entry& e : shown) {
             const platform::ImageRef image = server.createWindowImage(e.id);
             if (!image || image == first[e.id])

@@ -3,6 +3,7 @@
 // each start, "notify <name>" for each notification; SIGUSR1 stops the
 // monitor, SIGUSR2 starts it, SIGTERM and SIGINT stop it and quit.
 #include "Sources/KeyboardMonitor/KeyboardMonitor.h"
+#include "tests/e2e/support/PrintedNotifications.h"
 #include "platform/Log.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/wayland/keys/WaylandKeyboard.h"
@@ -52,13 +53,7 @@ int main(int argc, char** argv)
     platform::qt::QtMainQueue queue;
     platform::wayland::WaylandKeyboard keyboard(argv[1]);
     KeyboardMonitor monitor(queue, keyboard);
-    auto report = [](const char* name) { return [name] { platform::logLine(std::string("notify ") + name); }; };
-    monitor.onModifierTab = report("onModifierTab");
-    monitor.onModifierShiftTab = report("onModifierShiftTab");
-    monitor.onModifierRelease = report("onModifierRelease");
-    monitor.onTabWhileModifier = report("onTabWhileModifier");
-    monitor.onShiftTabWhileModifier = report("onShiftTabWhileModifier");
-    monitor.onEscape = report("onEscape");
+    e2e::printNotifications(monitor);
     monitor.setActiveModifier(ModifierKey::command);
 
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
