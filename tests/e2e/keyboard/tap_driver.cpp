@@ -4,31 +4,17 @@
 // (printing "modifier <name>"), SIGTERM and SIGINT quit.
 #include "Sources/KeyboardMonitor/KeyboardMonitor.h"
 #include "tests/e2e/support/PrintedNotifications.h"
+#include "tests/e2e/support/SignalsOnLoop.h"
 #include "platform/Log.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/x11/keyboard/X11Keyboard.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int signal)
-{
-    const char byte = static_cast<char>(signal);
-    [[maybe_unused]] auto written = write(signalPipe[1], &byte, 1);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,11 +32,6 @@ int main(int argc, char** argv)
     if (modifiers.empty())
         modifiers.push_back(ModifierKey::command);
 
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return 1;
-    for (int s : {SIGUSR1, SIGUSR2, SIGHUP, SIGTERM, SIGINT})
-        std::signal(s, onSignal);
-
     platform::qt::QtMainQueue queue;
     platform::x11::X11Keyboard keyboard;
     KeyboardMonitor monitor(queue, keyboard);
@@ -59,12 +40,9 @@ int main(int argc, char** argv)
     std::size_t current = 0;
     monitor.setActiveModifier(modifiers[current]);
 
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
-        char byte = 0;
-        if (read(signalPipe[0], &byte, 1) != 1)
-            return;
-        switch (byte) {
+    e2e::SignalsOnLoop orders;
+    const bool listening = orders.listen({SIGUSR1, SIGUSR2, SIGHUP, SIGTERM, SIGINT}, [&](int signal) {
+        switch (signal) {
         case SIGUSR1:
             monitor.stop();
             break;
@@ -80,6 +58,8 @@ int main(int argc, char** argv)
             app.quit();
         }
     });
+    if (!listening)
+        return 1;
 
     monitor.start();
     return app.exec();

@@ -4,27 +4,17 @@
 // monitor, SIGUSR2 starts it, SIGTERM and SIGINT stop it and quit.
 #include "Sources/KeyboardMonitor/KeyboardMonitor.h"
 #include "tests/e2e/support/PrintedNotifications.h"
+#include "tests/e2e/support/SignalsOnLoop.h"
 #include "platform/Log.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/wayland/keys/WaylandKeyboard.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int signal)
-{
-    const char byte = static_cast<char>(signal);
-    [[maybe_unused]] auto written = write(signalPipe[1], &byte, 1);
-}
 
 void reportStart(KeyboardMonitor& monitor)
 {
@@ -45,23 +35,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s SWAYSOCK\n", argv[0]);
         return 2;
     }
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return 1;
-    for (int s : {SIGUSR1, SIGUSR2, SIGTERM, SIGINT})
-        std::signal(s, onSignal);
-
     platform::qt::QtMainQueue queue;
     platform::wayland::WaylandKeyboard keyboard(argv[1]);
     KeyboardMonitor monitor(queue, keyboard);
     e2e::printNotifications(monitor);
     monitor.setActiveModifier(ModifierKey::command);
 
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
-        char byte = 0;
-        if (read(signalPipe[0], &byte, 1) != 1)
-            return;
-        switch (byte) {
+    e2e::SignalsOnLoop orders;
+    const bool listening = orders.listen({SIGUSR1, SIGUSR2, SIGTERM, SIGINT}, [&](int signal) {
+        switch (signal) {
         case SIGUSR1:
             monitor.stop();
             platform::logLine("stopped");
@@ -76,6 +58,8 @@ int main(int argc, char** argv)
             app.quit();
         }
     });
+    if (!listening)
+        return 1;
 
     monitor.start();
     reportStart(monitor);
