@@ -6,6 +6,7 @@
 #include "platform/KeyboardHold.h"
 #include "platform/Log.h"
 #include "platform/wayland/sway/BindingEvent.h"
+#include "platform/wayland/sway/BindingKeeper.h"
 #include "platform/wayland/sway/SwayBindings.h"
 #include "platform/wayland/sway/SwayIpc.h"
 
@@ -102,6 +103,14 @@ WaylandEventTap::~WaylandEventTap()
         platform::keyboardhold::set(false);
 }
 
+void WaylandEventTap::keepBindingsWith(std::unique_ptr<sway::BindingKeeper> keeper)
+{
+    if (!bindings_ || !keeper)
+        return;
+    keeper_ = std::move(keeper);
+    bindings_->onUndoChanged = [keeper = keeper_.get()](const std::string& undo) { keeper->keep(undo); };
+}
+
 void WaylandEventTap::setOverlayBound(std::chrono::milliseconds bound)
 {
     overlayWatch_->setInterval(bound);
@@ -190,6 +199,8 @@ void WaylandEventTap::setSessionActive(bool active)
     sessionActive_ = active;
     // File work elsewhere waits for the end of the session.
     platform::keyboardhold::set(active);
+    if (bindings_)
+        bindings_->holdSession(active);
     if (active) {
         overlayWatch_->start();
         return;
@@ -289,6 +300,15 @@ void WaylandEventTap::onSwayEvent(const sway::IpcMessage& message)
         break;
     case sway::BindingTrigger::previous:
         trigger(true);
+        break;
+    case sway::BindingTrigger::cancel:
+        if (sessionActive_) {
+            const std::uint64_t flags = sessionTrigger_.flagMask;
+            auto self = liveness_.weak(this);
+            deliver(event::keyDown, {event::keyEscape, flags});
+            if (self.lock())
+                deliver(event::keyUp, {event::keyEscape, flags});
+        }
         break;
     case sway::BindingTrigger::none:
         break;

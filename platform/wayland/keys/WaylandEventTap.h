@@ -17,6 +17,7 @@ class QTimer;
 namespace platform::wayland {
 
 namespace sway {
+class BindingKeeper;
 class SwayBindings;
 class SwayIpc;
 struct IpcMessage;
@@ -43,6 +44,9 @@ public:
     void overlayKey(std::uint32_t type, const platform::KeyEvent& event) override;
     void overlayFocused(std::uint64_t flags) override;
     void overlayUnfocused() override;
+
+    // Hands our bindings' undoing to `keeper` should we end without it.
+    void keepBindingsWith(std::unique_ptr<sway::BindingKeeper> keeper);
 
     // The compositor ran the trigger: Tab, or Shift+Tab when `previous`,
     // with the modifier held.
@@ -75,6 +79,8 @@ private:
     void onSwayGone();
 
     std::unique_ptr<sway::SwayIpc> ipc_;
+    // Declared before the bindings: it hears their removal as they go.
+    std::unique_ptr<sway::BindingKeeper> keeper_;
     std::unique_ptr<sway::SwayBindings> bindings_;
     platform::TriggerKeys trigger_;
     platform::TriggerKeys sessionTrigger_;

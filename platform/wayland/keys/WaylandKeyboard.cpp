@@ -4,6 +4,7 @@
 #include "platform/wayland/keys/WaylandEventTap.h"
 #include "platform/wayland/sway/IncludeFiles.h"
 #include "platform/wayland/sway/SwayBindings.h"
+#include "platform/wayland/sway/BindingKeeper.h"
 #include "platform/wayland/sway/SwayIpc.h"
 
 namespace platform::wayland {
@@ -64,8 +65,11 @@ std::unique_ptr<platform::EventTap> WaylandKeyboard::createEventTap(const platfo
     }
     auto tap = WaylandEventTap::create(std::move(ipc), sway::includeFilesFrom(sway::swayConfigFolder(swaySocket_)),
                                        keys, std::move(callback), failure);
-    if (tap)
-        tap_ = tap->weak();
+    if (!tap)
+        return tap;
+    if (!swaySocket_.empty())
+        tap->keepBindingsWith(std::make_unique<sway::BindingKeeper>(swaySocket_));
+    tap_ = tap->weak();
     return tap;
 }
 

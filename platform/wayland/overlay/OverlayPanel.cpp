@@ -8,6 +8,7 @@
 #include "platform/wayland/overlay/QtWayland.h"
 
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -21,6 +22,15 @@ OverlayPanel::OverlayPanel(QWindow& window, OverlayShell& shell, KeyFeed* feed) 
         return;
     }
     window.installEventFilter(this);
+    // The role must go before the surface it was given to: a compositor
+    // with wl_compositor 5 or later ends the client otherwise ("surface was
+    // destroyed before its role object"). Qt destroys the surface inside
+    // QWindow::setVisible(false), after it has announced the change and
+    // before the Hide event, so the announcement is the last safe moment.
+    connect(&window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            release();
+    });
     if (feed) {
         keys_ = std::make_unique<PanelKeyFilter>(*feed);
         window.installEventFilter(keys_.get());
@@ -44,10 +54,10 @@ OverlayPanel::~OverlayPanel()
 
 bool OverlayPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    // Qt has destroyed the surface by the time the window hears of its
-    // hiding (seen on Qt 6.4), which already unmapped it and gave the
-    // keyboard back; the role goes in the same flush, as an inert object.
-    if (event->type() == QEvent::Hide)
+    // A window destroyed without being hidden first loses its surface too.
+    if (event->type() == QEvent::PlatformSurface
+        && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+               == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
         release();
     return QObject::eventFilter(watched, event);
 }

@@ -16,7 +16,8 @@ class OverlaySurface;
 class PanelKeyFilter;
 
 // A child of the panel's window: everything it holds goes with the window,
-// and the role (and with it the keyboard) already when the window is hidden.
+// and the role (and with it the keyboard) already as the window is hidden,
+// before Qt destroys the surface.
 class OverlayPanel : public QObject {
 public:
     OverlayPanel(QWindow& window, OverlayShell& shell, KeyFeed* feed);

@@ -11,6 +11,8 @@
 
 #include <QImage>
 
+#include <unistd.h>
+
 
 namespace platform::wayland {
 
@@ -42,8 +44,8 @@ void WaylandApplications::lookUpNewIcons()
 
 std::optional<platform::ActivationPolicy> WaylandApplications::activationPolicy(std::int32_t pid)
 {
-    // Toplevels whose process the places do not name share the pid 0: each
-    // is still the user's window, reached by its own id.
+    // Toplevels whose process the places do not name have their app_id's
+    // owner number: each is still the user's window, reached by its own id.
     bool owns = false;
     if (conn_.ok()) {
         for (const WindowRow& row : snapshots_.latest().rows)
@@ -88,8 +90,6 @@ std::vector<std::string> WaylandApplications::iconNames(const std::string& appId
 
 platform::ImageRef WaylandApplications::iconFor(const std::string& appId)
 {
-    // Only what the theme already knows: a name not looked up yet is queued
-    // and found by a later session.
     for (const std::string& name : iconNames(appId)) {
         if (!xdg::isIconName(name))
             continue;

@@ -1,6 +1,8 @@
 // Window-list entries, pictures and screens from the compositor's toplevels and outputs.
 #include "platform/wayland/services/WaylandWindowServer.h"
 
+#include "platform/qt/CardPicture.h"
+
 #include "platform/wayland/pictures/Uncovered.h"
 #include "platform/wayland/pictures/WindowPictures.h"
 #include "platform/wayland/services/WindowSnapshots.h"
@@ -106,7 +108,15 @@ void WaylandWindowServer::takeVisiblePictures(const WindowTable& table)
 platform::ImageRef WaylandWindowServer::createWindowImage(std::uint32_t windowID)
 {
     // Without the compositor there are no windows to picture, whatever was taken before.
-    return conn_.ok() ? pictures_.last(windowID) : nullptr;
+    if (!conn_.ok())
+        return nullptr;
+    if (auto picture = pictures_.last(windowID))
+        return picture;
+    const WindowRow* row = snapshots_.latest().row(windowID);
+    if (!row)
+        return nullptr;
+    const platform::ImageRef icon = iconOf ? iconOf(row->toplevel.appId) : nullptr;
+    return platform::makeImage(qt::iconCard(qt::cardBox(), icon.get()));
 }
 
 void WaylandWindowServer::prepareWindowImages(const std::vector<std::uint32_t>& windowIDs)

@@ -31,6 +31,18 @@ std::optional<OutputInfo> outputByName(const std::vector<OutputInfo>& outputs, c
 
 } // namespace
 
+std::int32_t WindowTable::ownerOfAppId(const std::string& appId)
+{
+    // FNV-1a: stable across runs and sessions; two app_ids that collide only
+    // share an icon.
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char c : appId) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return -1 - static_cast<std::int32_t>(hash & 0x3fffffffu);
+}
+
 WindowTable WindowTable::build(const Toplevels& toplevels, std::vector<WindowPlace> places,
                                std::vector<OutputInfo> outputs)
 {
@@ -89,6 +101,8 @@ WindowTable WindowTable::build(const Toplevels& toplevels, std::vector<WindowPla
             if (!(row.rect.width > 0 && row.rect.height > 0))
                 row.rect = output->rect;
         }
+        if (row.pid <= 0)
+            row.pid = ownerOfAppId(t->appId);
         if (t->minimized)
             row.onCurrentWorkspace = false;
         table.rows.push_back(std::move(row));

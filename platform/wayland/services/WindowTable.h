@@ -16,6 +16,8 @@ namespace platform::wayland {
 
 struct WindowRow {
     Toplevel toplevel;
+    // The owning process; where the compositor does not say, a negative
+    // number of the app_id's own (WindowTable::ownerOfAppId).
     std::int32_t pid = 0;
     // Global layout coordinates. The place's rectangle; without one (a
     // window the places do not show, or one of no size, as the scratchpad's
@@ -34,6 +36,11 @@ struct WindowTable {
     std::vector<WindowPlace> places;
     // In the order the compositor announced them: the first is the primary.
     std::vector<OutputInfo> outputs;
+
+    // The owner of windows whose process is unknown: a number no process can
+    // have, the same for every window of one app_id, so that windows of
+    // different applications never share an icon or an application element.
+    static std::int32_t ownerOfAppId(const std::string& appId);
 
     static WindowTable build(const Toplevels& toplevels, std::vector<WindowPlace> places,
                              std::vector<OutputInfo> outputs);

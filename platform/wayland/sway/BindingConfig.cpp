@@ -283,6 +283,9 @@ TabCombinations takenTabCombinations(const std::vector<KeyBinding>& bindings, st
         if ((b.modifiers == (modifier | modbit::shift) && isTab(b, true))
             || (b.modifiers == modifier && isTab(b, true) && !isTab(b, false)))
             taken.previous = true;
+        if (b.modifiers == modifier && b.keys.size() == 1
+            && (b.keys.front() == "escape" || (b.byCode && b.keys.front() == "9")))
+            taken.escape = true;
     }
     return taken;
 }

@@ -44,6 +44,7 @@ std::uint32_t modifierBit(const std::string& name);
 struct TabCombinations {
     bool next = false;     // modifier + Tab
     bool previous = false; // modifier + Shift + Tab
+    bool escape = false;   // modifier + Escape, which a session binds while it lasts
 };
 
 // Which of modifier+Tab and modifier+Shift+Tab `bindings` already take.

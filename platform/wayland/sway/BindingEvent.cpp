@@ -21,6 +21,8 @@ BindingTrigger bindingTrigger(const QByteArray& eventPayload)
         return BindingTrigger::next;
     if (command == previousCommand)
         return BindingTrigger::previous;
+    if (command == cancelCommand)
+        return BindingTrigger::cancel;
     return BindingTrigger::none;
 }
 

@@ -5,7 +5,7 @@
 
 namespace platform::wayland::sway {
 
-enum class BindingTrigger { none, next, previous };
+enum class BindingTrigger { none, next, previous, cancel };
 
 // Only a binding that ran exactly one of our commands counts: the user's
 // own bindings and anything malformed are none.

@@ -27,6 +27,16 @@ std::string unbindings(const std::string& modifier)
     return "unbindsym --no-repeat " + modifier + "+Tab; unbindsym --no-repeat " + modifier + "+Shift+Tab";
 }
 
+std::string escapeBinding(const std::string& modifier)
+{
+    return "bindsym --no-repeat " + modifier + "+Escape " + std::string(cancelCommand);
+}
+
+std::string escapeUnbinding(const std::string& modifier)
+{
+    return "unbindsym --no-repeat " + modifier + "+Escape";
+}
+
 } // namespace
 
 SwayBindings::SwayBindings(SwayIpc& ipc, IncludeReader includes) : ipc_(ipc), includes_(std::move(includes)) {}
@@ -62,7 +72,9 @@ std::optional<TabCombinations> SwayBindings::taken(std::uint64_t flagMask)
     if (!config.isString())
         return std::nullopt;
     const auto bindings = defaultModeBindings(config.toString().toStdString(), includes_);
-    return takenTabCombinations(bindings, modifierBit(name));
+    const TabCombinations combinations = takenTabCombinations(bindings, modifierBit(name));
+    escapeFree_ = !combinations.escape;
+    return combinations;
 }
 
 bool SwayBindings::add(std::uint64_t flagMask)
@@ -79,6 +91,7 @@ bool SwayBindings::add(std::uint64_t flagMask)
         return false;
     }
     bound_ = name;
+    undoChanged(unbindings(name));
     return true;
 }
 
@@ -88,7 +101,35 @@ void SwayBindings::remove()
         return;
     const std::string name = std::move(bound_);
     bound_.clear();
-    run(unbindings(name));
+    std::string commands = unbindings(name);
+    if (escapeBound_)
+        commands += "; " + escapeUnbinding(name);
+    escapeBound_ = false;
+    run(commands);
+    undoChanged({});
+}
+
+void SwayBindings::forget()
+{
+    bound_.clear();
+    escapeBound_ = false;
+    undoChanged({});
+}
+
+void SwayBindings::holdSession(bool active)
+{
+    if (bound_.empty() || !escapeFree_ || active == escapeBound_)
+        return;
+    escapeBound_ = active;
+    const std::string command = active ? escapeBinding(bound_) : escapeUnbinding(bound_);
+    ipc_.send(ipc::runCommand, QByteArray::fromStdString(command), [](std::optional<IpcMessage>) {});
+    undoChanged(active ? unbindings(bound_) + "; " + escapeUnbinding(bound_) : unbindings(bound_));
+}
+
+void SwayBindings::undoChanged(const std::string& commands)
+{
+    if (onUndoChanged)
+        onUndoChanged(commands);
 }
 
 bool SwayBindings::run(const std::string& commands)

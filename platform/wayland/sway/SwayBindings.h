@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ class SwayIpc;
 // What our bindings run: nothing, but sway reports it in a binding event.
 constexpr std::string_view nextCommand = "nop quorvex-next";
 constexpr std::string_view previousCommand = "nop quorvex-previous";
+constexpr std::string_view cancelCommand = "nop quorvex-cancel";
 
 class SwayBindings {
 public:
@@ -37,20 +39,34 @@ public:
     bool add(std::uint64_t flagMask);
     // Takes away what add() bound. Safe to call at any time.
     void remove();
+    // While a session lasts, modifier+Escape is ours too (where the user's
+    // configuration leaves it free), so that an Escape typed before the
+    // overlay has the keyboard cancels instead of reaching the application.
+    // Sent without waiting: this runs on the key path.
+    void holdSession(bool active);
     bool added() const { return !bound_.empty(); }
     // sway dropped every runtime binding (its configuration was reloaded):
     // nothing of ours is left to remove.
-    void forget() { bound_.clear(); }
+    void forget();
+
+    // Told the commands that would undo our bindings whenever they change
+    // (empty: nothing of ours is bound), for whoever must undo them should
+    // we end without doing so.
+    std::function<void(const std::string&)> onUndoChanged;
 
     static constexpr std::chrono::milliseconds bound{500};
 
 private:
     bool run(const std::string& commands);
+    void undoChanged(const std::string& commands);
 
     SwayIpc& ipc_;
     IncludeReader includes_;
     // The modifier name our bindings use while they exist.
     std::string bound_;
+    // As the configuration was when taken() last read it.
+    bool escapeFree_ = false;
+    bool escapeBound_ = false;
 };
 
 } // namespace platform::wayland::sway

@@ -2,7 +2,7 @@
 // pictures from the screen without one, and the last frame of each.
 #include "platform/x11/pictures/PixmapTracker.h"
 
-#include "platform/x11/pictures/CardSize.h"
+#include "platform/qt/CardPicture.h"
 #include "platform/x11/pictures/Downscaler.h"
 #include "platform/x11/connection/X11Connection.h"
 #include "platform/x11/connection/Xcb.h"
@@ -18,6 +18,10 @@
 #include <vector>
 
 namespace platform::x11 {
+
+using qt::cardBox;
+using qt::cardSize;
+using qt::PixelSize;
 
 namespace {
 constexpr std::uint32_t kMaxClients = 4096;

@@ -105,19 +105,8 @@ WindowCapture::Outcome WindowCapture::read(xcb_window_t client, bool allowLive, 
 QImage WindowCapture::iconCard(xcb_window_t client)
 {
     const auto size = tracker_.size(client);
-    const PixelSize card = size ? cardSize(size->first, size->second) : cardBox();
-    QImage image(card.width, card.height, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    image.fill(QColor(0x3a, 0x3a, 0x3c));
-    if (auto icon = icons_.iconFor(client)) {
-        QImage scaled = *icon;
-        if (scaled.width() > card.width || scaled.height() > card.height)
-            scaled = scaled.scaled(card.width, card.height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QPainter painter(&image);
-        painter.drawImage((card.width - scaled.width()) / 2, (card.height - scaled.height()) / 2, scaled);
-    }
-    return image;
+    const auto icon = icons_.iconFor(client);
+    return qt::iconCard(size ? cardSize(size->first, size->second) : cardBox(), icon ? &*icon : nullptr);
 }
 
 platform::ImageRef WindowCapture::capture(xcb_window_t client)

@@ -3,7 +3,7 @@
 // seen, a card showing its icon.
 #pragma once
 
-#include "platform/x11/pictures/CardSize.h"
+#include "platform/qt/CardPicture.h"
 #include "platform/x11/pictures/ImageReader.h"
 #include "platform/x11/pictures/PixmapTracker.h"
 #include "platform/Image.h"
@@ -16,6 +16,10 @@
 #include <vector>
 
 namespace platform::x11 {
+
+using qt::cardBox;
+using qt::cardSize;
+using qt::PixelSize;
 
 class Downscaler;
 class IconReader;

@@ -2,7 +2,7 @@
 // compositor), the last frame of a window that left the screen, an icon card for one never seen, nothing for
 // one that is gone; one at a time and many together.
 #include "tests/e2e/windows/WindowsFixture.h"
-#include "platform/x11/pictures/CardSize.h"
+#include "platform/qt/CardPicture.h"
 #include "platform/x11/connection/Xcb.h"
 
 #include <xcb/res.h>
@@ -48,7 +48,7 @@ TEST_F(Capture, CoveredWindowShowsItsLastPictureOrUnderACompositorItsOwnPixels)
             return image && near(centreColour(*image), colour);
         })) << (image ? hex(centreColour(*image)) : "no image");
         // Fitted within the card, the window's proportions kept.
-        const platform::x11::PixelSize box = platform::x11::cardBox();
+        const platform::qt::PixelSize box = platform::qt::cardBox();
         EXPECT_LE(image->width(), box.width);
         EXPECT_LE(image->height(), box.height);
         EXPECT_TRUE(image->width() == box.width || image->height() == box.height);
@@ -119,8 +119,8 @@ TEST_F(Capture, WindowNeverSeenGetsACardOfItsIcon)
     const auto image = services().windowServer().createWindowImage(client.window);
     ASSERT_TRUE(image);
     EXPECT_EQ(hex(centreColour(*image)), "ff00ff");
-    EXPECT_LE(image->width(), platform::x11::cardBox().width);
-    EXPECT_LE(image->height(), platform::x11::cardBox().height);
+    EXPECT_LE(image->width(), platform::qt::cardBox().width);
+    EXPECT_LE(image->height(), platform::qt::cardBox().height);
 }
 
 // Prepared together, every kind of window gets what it gets alone: its own
@@ -307,7 +307,7 @@ TEST_F(Capture, AHugeWindowLeavesNoScalingMemoryBehind)
     xcb_create_pixmap(c, 24, source, conn.root(), width, height);
     const xcb_render_picture_t src = xcb_generate_id(c);
     xcb_render_create_picture(c, src, source, conn.rgb24Format(), 0, nullptr);
-    const platform::x11::PixelSize card = platform::x11::cardSize(width, height);
+    const platform::qt::PixelSize card = platform::qt::cardSize(width, height);
     const xcb_pixmap_t target = xcb_generate_id(c);
     xcb_create_pixmap(c, 24, target, conn.root(), std::uint16_t(card.width), std::uint16_t(card.height));
     const xcb_render_picture_t dst = xcb_generate_id(c);

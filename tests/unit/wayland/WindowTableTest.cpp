@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using platform::Rect;
 using platform::wayland::OutputInfo;
 using platform::wayland::Toplevels;
@@ -77,7 +79,7 @@ TEST(WindowTable, CurrentWorkspaceRectanglesAndOrder)
     EXPECT_TRUE(rows["untracked"]->onCurrentWorkspace);
 
     EXPECT_EQ(rows["shown"]->pid, 103);
-    EXPECT_EQ(rows["untracked"]->pid, 0);
+    EXPECT_EQ(rows["untracked"]->pid, WindowTable::ownerOfAppId("app"));
     EXPECT_EQ(rows["shown"]->rect, (Rect{0, 25, 640, 775}));
     // Without a rectangle of its own: the output it is on.
     EXPECT_EQ(rows["scratch"]->rect, (Rect{0, 0, 1280, 800}));
@@ -99,6 +101,28 @@ TEST(WindowTable, WithoutPlacesEveryToplevelIsStillListed)
     EXPECT_EQ(table.rows[2].rect, (Rect{0, 0, 1280, 800}));
     ASSERT_TRUE(table.focusedOutput());
     EXPECT_EQ(table.focusedOutput()->name, "OUT-2");
+}
+
+// Without a compositor that names processes (labwc, wayfire), windows of
+// different applications must not share an owner: the owner is what the
+// icon and the application's name are found by.
+TEST(WindowTable, UnknownProcessesAreOwnedByTheirAppId)
+{
+    Toplevels t;
+    announce(t, 1, "foot", "a");
+    announce(t, 2, "org.gnome.Calculator", "b");
+    announce(t, 3, "foot", "c");
+    announce(t, 4, "", "d");
+    const WindowTable table = WindowTable::build(t, {}, kOutputs);
+    std::map<std::string, std::int32_t> owner;
+    for (const auto& row : table.rows)
+        owner[row.toplevel.title] = row.pid;
+    EXPECT_EQ(owner["a"], owner["c"]);
+    EXPECT_NE(owner["a"], owner["b"]);
+    EXPECT_NE(owner["a"], owner["d"]);
+    for (const auto& [title, pid] : owner)
+        EXPECT_LT(pid, 0) << title << ": no process may have it";
+    EXPECT_EQ(owner["b"], WindowTable::ownerOfAppId("org.gnome.Calculator")) << "the same in every session";
 }
 
 TEST(Uncovered, OnlyVisibleWindowsNothingOverlaps)

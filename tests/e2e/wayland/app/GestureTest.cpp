@@ -1,11 +1,12 @@
 // The gesture on sway with nothing configured: the window it focuses, keys
 // that never reach an application while the strip is up and reach it at once
 // after, windows on another workspace and in the scratchpad, sway's Super+Tab
-// given back when Quorvex stops.
+// given back however Quorvex ends.
 #include "tests/e2e/wayland/app/WaylandAppFixture.h"
 
 #include <csignal>
 #include <ostream>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -89,6 +90,30 @@ TEST_F(WaylandApp, TwoFlicksComeBack)
     ASSERT_TRUE(sway.waitForFocus("four")) << quorvex.output();
     ASSERT_TRUE(waitUntilStripGone());
     expectKeysReachOnly("four");
+}
+
+// Quick hands: gestures 0.3 s apart, each ended by a release, a second Tab
+// or Escape, typed at a person's pace. Each must get its strip and the
+// keyboard, and no key of any may reach a terminal.
+TEST_F(WaylandApp, GesturesBackToBackLoseNoKey)
+{
+    openTerminals({"one", "two", "three", "four", "five", "six"});
+    launchAndWaitUntilActive();
+    const std::vector<std::vector<std::string>> endings{
+        {"-m", "logo"}, {"-k", "Tab", "-s", "80", "-m", "logo"}, {"-k", "Escape", "-s", "80", "-m", "logo"}};
+    for (int i = 0; i < 20; ++i) {
+        std::vector<std::string> keys{"-M", "logo", "-s", "40", "-k", "Tab", "-s", "120"};
+        const auto& ending = endings[i % endings.size()];
+        keys.insert(keys.end(), ending.begin(), ending.end());
+        ASSERT_TRUE(sway.keys(keys));
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_TRUE(waitUntilStripGone());
+    for (const auto& [title, file] : keysFiles)
+        EXPECT_EQ(typed(title), "") << title << " got a key of a gesture";
+    for (const char* lost : {"did not place the switcher panel", "never got the keyboard"})
+        EXPECT_EQ(quorvex.output().find(lost), std::string::npos) << quorvex.output();
+    EXPECT_TRUE(quorvex.running()) << quorvex.output();
 }
 
 struct HiddenPlace {
@@ -176,9 +201,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Trigger{"PreviousFocusesTheLast", {"--previous"}, "one"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Quorvex's bindings last as long as it runs: after SIGTERM, Super+Tab is an
-// ordinary key again and reaches the focused application.
-TEST_F(WaylandApp, StoppingGivesSuperTabBack)
+// Quorvex's bindings last as long as it runs, however it ends: after a
+// clean SIGTERM, a crash or SIGKILL (which no clean-up of its own can
+// answer), Super+Tab is an ordinary key again and reaches the focused
+// application.
+struct Ending {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out)
+{
+    *out << ending.name;
+}
+
+class Endings : public WaylandApp, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(Endings, SuperTabIsGivenBack)
 {
     openTerminals({"one", "two"});
     launchAndWaitUntilActive();
@@ -186,15 +225,28 @@ TEST_F(WaylandApp, StoppingGivesSuperTabBack)
     ASSERT_TRUE(sway.waitForFocus("one")) << quorvex.output();
     EXPECT_EQ(typed("one"), "");
 
-    quorvex.kill(SIGTERM);
+    quorvex.kill(GetParam().signal);
     const auto status = quorvex.wait(30s);
-    ASSERT_TRUE(status.has_value()) << "SIGTERM did not end Quorvex";
-    EXPECT_EQ(*status, 0) << quorvex.output();
-    ASSERT_TRUE(sway.keys({"-M", "logo", "-k", "Tab", "-m", "logo"}));
-    // foot writes Super+Tab as an escape sequence of its own: what matters is that it got it.
-    EXPECT_TRUE(SwaySession::waitFor([&] { return !typed("one").empty(); }));
+    ASSERT_TRUE(status.has_value()) << "Quorvex did not end";
+    if (GetParam().signal == SIGTERM) {
+        EXPECT_EQ(*status, 0) << quorvex.output();
+    }
+    // foot writes Super+Tab as an escape sequence of its own: what matters
+    // is that it got it. Asked again until then: the keeper of a killed
+    // Quorvex takes a moment.
+    EXPECT_TRUE(SwaySession::waitFor([&] {
+        if (!typed("one").empty())
+            return true;
+        sway.keys({"-M", "logo", "-k", "Tab", "-m", "logo"});
+        return SwaySession::waitFor([&] { return !typed("one").empty(); }, 500ms);
+    }));
     EXPECT_TRUE(sway.focused()->title == "one");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, Endings,
+                         ::testing::Values(Ending{"Terminated", SIGTERM}, Ending{"Killed", SIGKILL},
+                                           Ending{"Aborted", SIGABRT}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace e2e::wayland

@@ -118,6 +118,10 @@ private:
 
 const std::string bindBoth = "bindsym --no-repeat Mod4+Tab nop quorvex-next; bindsym --no-repeat Mod4+Shift+Tab nop quorvex-previous";
 const std::string unbindBoth = "unbindsym --no-repeat Mod4+Tab; unbindsym --no-repeat Mod4+Shift+Tab";
+const std::string bindEscape = "bindsym --no-repeat Mod4+Escape nop quorvex-cancel";
+const std::string unbindEscape = "unbindsym --no-repeat Mod4+Escape";
+const QByteArray cancelEvent = R"({"change":"run","binding":{"command":"nop quorvex-cancel","event_state_mask":["Mod4"],
+    "input_code":0,"symbol":"Escape","input_type":"keyboard"}})";
 
 class WaylandTap : public ::testing::Test {
 protected:
@@ -223,6 +227,42 @@ TEST_F(WaylandTap, EscapeCancelsAndTheNextBindingOpensANewSession)
     feed().overlayKey(event::flagsChanged, {superLeft, 0});
     binding(nextEvent);
     EXPECT_EQ(next(1), std::vector<std::string>{"onModifierTab"});
+}
+
+// An Escape typed before the overlay holds the keyboard would reach the
+// application: sway takes it for us while a session lasts, and only then.
+TEST_F(WaylandTap, TheSessionsEscapeIsSwaysWhileItLasts)
+{
+    startAndBind();
+    binding(nextEvent);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierTab"});
+    EXPECT_TRUE(processUntil([&] { return keyboard.commandsRun().size() == 2; }));
+    EXPECT_EQ(keyboard.commandsRun().back(), bindEscape);
+    binding(cancelEvent);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onEscape"});
+    EXPECT_TRUE(processUntil([&] { return keyboard.commandsRun().size() == 3; }));
+    EXPECT_EQ(keyboard.commandsRun().back(), unbindEscape);
+    // Outside a session the binding is gone, and a late event of it is nothing.
+    binding(cancelEvent);
+    binding(nextEvent);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierTab"});
+    feed().overlayFocused(0);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierRelease"});
+    monitor->stop();
+    EXPECT_TRUE(processUntil([&] { return keyboard.commandsRun().size() == 6; }));
+    EXPECT_EQ(keyboard.commandsRun(),
+              (std::vector<std::string>{bindBoth, bindEscape, unbindEscape, bindEscape, unbindEscape, unbindBoth}));
+}
+
+TEST_F(WaylandTap, AUserBindingOfEscapeIsLeftAlone)
+{
+    keyboard.setConfig("set $mod Mod4\nbindsym $mod+Escape exec swaynag\n");
+    startAndBind();
+    binding(nextEvent);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierTab"});
+    feed().overlayFocused(0);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierRelease"});
+    EXPECT_EQ(keyboard.commandsRun(), std::vector<std::string>{bindBoth});
 }
 
 TEST_F(WaylandTap, LosingTheKeyboardOrNeverGettingItEndsTheSession)
@@ -361,11 +401,13 @@ TEST_F(WaylandTap, AReloadDuringASessionIsAnsweredOnceTheSessionEnds)
     binding(nextEvent);
     EXPECT_EQ(next(1), std::vector<std::string>{"onTabWhileModifier"});
     const auto requestsInSession = keyboard.sway().requests().size();
-    EXPECT_EQ(keyboard.commandsRun().size(), 1u);
+    // Ours and the session's Escape, sent without waiting; nothing more.
+    EXPECT_EQ(keyboard.commandsRun(), (std::vector<std::string>{bindBoth, bindEscape}));
 
     feed().overlayFocused(0);
     EXPECT_EQ(next(1), std::vector<std::string>{"onModifierRelease"});
-    EXPECT_TRUE(processUntil([&] { return keyboard.commandsRun().size() == 2; }));
+    // The reload took the Escape binding away with the rest: nothing to undo.
+    EXPECT_TRUE(processUntil([&] { return keyboard.commandsRun().size() == 3; }));
     EXPECT_EQ(keyboard.commandsRun().back(), bindBoth);
     EXPECT_GT(keyboard.sway().requests().size(), requestsInSession);
 }

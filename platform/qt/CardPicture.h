@@ -1,11 +1,13 @@
-// The pixel size of a window picture: the window fitted within a card's
-// picture area, never enlarged.
+// The pixel size of a window picture (the window fitted within a card's
+// picture area, never enlarged), and the card of a window without one.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 
-namespace platform::x11 {
+class QImage;
+
+namespace platform::qt {
 
 struct PixelSize {
     int width = 0;
@@ -30,4 +32,9 @@ inline PixelSize cardSize(int width, int height)
     return {std::max(1, int(std::lround(width * s))), std::max(1, int(std::lround(height * s)))};
 }
 
-} // namespace platform::x11
+// A card-sized picture for a window that has no pixels to show (never seen
+// whole, or its capture failed): the application's icon, centred on a dark
+// card, so that a card never shows a grey box. `icon` may be null.
+QImage iconCard(PixelSize card, const QImage* icon);
+
+} // namespace platform::qt
