@@ -11,6 +11,8 @@
 
 #include <QImage>
 
+#include <unistd.h>
+
 
 namespace platform::wayland {
 
