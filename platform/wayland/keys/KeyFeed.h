@@ -18,6 +18,9 @@ public:
     virtual void overlayFocused(std::uint64_t flags) = 0;
     // The overlay lost the keyboard while a session was on (the compositor took it away).
     virtual void overlayUnfocused() = 0;
+    // A modifier state the compositor sent after the focus arrived: the state of the
+    // keyboard in use, whatever the focus claimed.
+    virtual void overlayModifiers(std::uint64_t flags) = 0;
 };
 
 } // namespace platform::wayland

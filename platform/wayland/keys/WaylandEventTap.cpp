@@ -69,8 +69,15 @@ std::unique_ptr<WaylandEventTap> WaylandEventTap::create(std::unique_ptr<sway::S
 
 WaylandEventTap::WaylandEventTap(std::unique_ptr<sway::SwayIpc> ipc, sway::IncludeReader includes,
                                  platform::TriggerKeys keys, platform::TapCallback callback)
-    : ipc_(std::move(ipc)), trigger_(keys), callback_(std::move(callback)), overlayWatch_(std::make_unique<QTimer>())
+    : ipc_(std::move(ipc)), trigger_(keys), callback_(std::move(callback)), overlayWatch_(std::make_unique<QTimer>()),
+      releaseDoubt_(std::make_unique<QTimer>())
 {
+    releaseDoubt_->setSingleShot(true);
+    releaseDoubt_->setInterval(defaultReleaseDoubt);
+    QObject::connect(releaseDoubt_.get(), &QTimer::timeout, releaseDoubt_.get(), [this] {
+        if (sessionActive_)
+            believeRelease(doubtedFlags_);
+    });
     overlayWatch_->setSingleShot(true);
     overlayWatch_->setInterval(defaultOverlayBound);
     QObject::connect(overlayWatch_.get(), &QTimer::timeout, overlayWatch_.get(), [this] {
@@ -96,6 +103,7 @@ WaylandEventTap::WaylandEventTap(std::unique_ptr<sway::SwayIpc> ipc, sway::Inclu
 WaylandEventTap::~WaylandEventTap()
 {
     overlayWatch_.reset();
+    releaseDoubt_.reset();
     // Our bindings must not outlive us: sway keeps runtime bindings until
     // it reloads its configuration.
     bindings_.reset();
@@ -114,6 +122,11 @@ void WaylandEventTap::keepBindingsWith(std::unique_ptr<sway::BindingKeeper> keep
 void WaylandEventTap::setOverlayBound(std::chrono::milliseconds bound)
 {
     overlayWatch_->setInterval(bound);
+}
+
+void WaylandEventTap::setReleaseDoubt(std::chrono::milliseconds doubt)
+{
+    releaseDoubt_->setInterval(doubt);
 }
 
 void WaylandEventTap::setEnabled(bool enabled)
@@ -206,6 +219,7 @@ void WaylandEventTap::setSessionActive(bool active)
         return;
     }
     overlayWatch_->stop();
+    releaseDoubt_->stop();
     if (reclaimAfterSession_) {
         reclaimAfterSession_ = false;
         // After the recognizer has finished with the event that ended it.
@@ -231,6 +245,9 @@ void WaylandEventTap::trigger(bool previous)
 {
     if (!delivering())
         return;
+    // The compositor matched its binding: the modifier is held, whatever the
+    // overlay's focus claimed.
+    releaseDoubt_->stop();
     auto self = liveness_.weak(this);
     // Outside a session the recognizer has not seen the modifier go down:
     // the compositor kept it to itself.
@@ -260,10 +277,36 @@ void WaylandEventTap::overlayFocused(std::uint64_t flags)
     if (!sessionActive_)
         return;
     overlayWatch_->stop();
+    if ((flags & sessionTrigger_.flagMask) == sessionTrigger_.flagMask)
+        return;
+    // sway reports the keyboard that typed the trigger; elsewhere the claim
+    // waits for a sign from the keyboard in use (see defaultReleaseDoubt).
+    if (!ipc_) {
+        doubtedFlags_ = flags;
+        releaseDoubt_->start();
+        return;
+    }
+    believeRelease(flags);
+}
+
+void WaylandEventTap::believeRelease(std::uint64_t flags)
+{
+    releaseDoubt_->stop();
     // Released before the overlay had the keyboard: its release event went
     // elsewhere, so it is told here (the flick).
+    deliver(event::flagsChanged, {sessionTrigger_.leftKeyCode, flags});
+}
+
+void WaylandEventTap::overlayModifiers(std::uint64_t flags)
+{
+    // sway's states are all told as changes already. Elsewhere the change
+    // is measured against a focus-in that may have lied, so any later state
+    // without the modifier is its release.
+    if (!sessionActive_ || ipc_)
+        return;
+    releaseDoubt_->stop();
     if ((flags & sessionTrigger_.flagMask) != sessionTrigger_.flagMask)
-        deliver(event::flagsChanged, {sessionTrigger_.leftKeyCode, flags});
+        believeRelease(flags);
 }
 
 void WaylandEventTap::overlayUnfocused()

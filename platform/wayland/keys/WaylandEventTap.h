@@ -44,6 +44,7 @@ public:
     void overlayKey(std::uint32_t type, const platform::KeyEvent& event) override;
     void overlayFocused(std::uint64_t flags) override;
     void overlayUnfocused() override;
+    void overlayModifiers(std::uint64_t flags) override;
 
     // Hands our bindings' undoing to `keeper` should we end without it.
     void keepBindingsWith(std::unique_ptr<sway::BindingKeeper> keeper);
@@ -65,6 +66,14 @@ public:
     static constexpr std::chrono::milliseconds defaultOverlayBound{5000};
     void setOverlayBound(std::chrono::milliseconds bound);
 
+    // Without sway, a focus that claims the modifier released is doubted this
+    // long: labwc's focus-in reports its physical keyboards only, so a
+    // modifier held on a virtual keyboard (a remote desktop, wtype) looks let
+    // go. A later modifier state, or the compositor's binding running again,
+    // settles it; silence means the release was real (a flick).
+    static constexpr std::chrono::milliseconds defaultReleaseDoubt{200};
+    void setReleaseDoubt(std::chrono::milliseconds doubt);
+
 private:
     WaylandEventTap(std::unique_ptr<sway::SwayIpc> ipc, sway::IncludeReader includes, platform::TriggerKeys keys,
                     platform::TapCallback callback);
@@ -77,6 +86,7 @@ private:
     void setFailure(platform::TapFailure failure);
     void onSwayEvent(const sway::IpcMessage& message);
     void onSwayGone();
+    void believeRelease(std::uint64_t flags);
 
     std::unique_ptr<sway::SwayIpc> ipc_;
     // Declared before the bindings: it hears their removal as they go.
@@ -86,6 +96,8 @@ private:
     platform::TriggerKeys sessionTrigger_;
     platform::TapCallback callback_;
     std::unique_ptr<QTimer> overlayWatch_;
+    std::unique_ptr<QTimer> releaseDoubt_;
+    std::uint64_t doubtedFlags_ = 0;
     platform::TapFailure failure_;
     std::function<void(const platform::TapFailure&)> failureHandler_;
     bool enabled_ = false;

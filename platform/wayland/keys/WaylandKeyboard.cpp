@@ -30,6 +30,11 @@ public:
         if (auto* tap = keyboard_.tap_.lock())
             tap->overlayUnfocused();
     }
+    void overlayModifiers(std::uint64_t flags) override
+    {
+        if (auto* tap = keyboard_.tap_.lock())
+            tap->overlayModifiers(flags);
+    }
 
 private:
     WaylandKeyboard& keyboard_;

@@ -133,11 +133,17 @@ void ModifierWatch::onModifiers(std::uint32_t depressed, std::uint32_t latched)
         return;
     const std::uint64_t flags = flagsOf(depressed | latched);
     // The first state after the focus arrives is the panel's focus-in, which
-    // the key filter reports; only changes from there on are news.
-    if (known_)
+    // the key filter reports; only changes from there on are news. A state
+    // sent later is also a sign in itself: labwc's focus-in carries its
+    // physical keyboards' modifiers even when a virtual keyboard holds the
+    // modifier, and only what follows is that keyboard's own.
+    const bool later = known_;
+    if (later)
         report(flags_, flags, feed_);
     flags_ = flags;
     known_ = true;
+    if (later)
+        feed_.overlayModifiers(flags);
 }
 
 } // namespace platform::wayland

@@ -116,6 +116,30 @@ private:
     platform::WeakRef<WaylandEventTap> tap;
 };
 
+// A compositor without sway's IPC: triggers come only through trigger() (its
+// own binding running `quorvex --next`).
+class NoSwayKeyboard : public platform::Keyboard {
+public:
+    bool isProcessTrusted(bool) override { return true; }
+    std::unique_ptr<platform::EventTap> createEventTap(const platform::TriggerKeys& keys, platform::TapCallback callback,
+                                                       platform::TapFailure& failure) override
+    {
+        auto made = WaylandEventTap::create(nullptr, {}, keys, std::move(callback), failure);
+        if (made) {
+            made->setReleaseDoubt(doubt);
+            tap = made->weak();
+        }
+        return made;
+    }
+    platform::TapFailure probeTrigger(const platform::TriggerKeys&) override { return {}; }
+    WaylandEventTap* liveTap() { return tap.lock(); }
+
+    std::chrono::milliseconds doubt = 20s;
+
+private:
+    platform::WeakRef<WaylandEventTap> tap;
+};
+
 const std::string bindBoth = "bindsym --no-repeat Mod4+Tab nop quorvex-next; bindsym --no-repeat Mod4+Shift+Tab nop quorvex-previous";
 const std::string unbindBoth = "unbindsym --no-repeat Mod4+Tab; unbindsym --no-repeat Mod4+Shift+Tab";
 const std::string bindEscape = "bindsym --no-repeat Mod4+Escape nop quorvex-cancel";
@@ -410,4 +434,86 @@ TEST_F(WaylandTap, AReloadDuringASessionIsAnsweredOnceTheSessionEnds)
     EXPECT_TRUE(processUntil([&] { return keyboard.commandsRun().size() == 3; }));
     EXPECT_EQ(keyboard.commandsRun().back(), bindBoth);
     EXPECT_GT(keyboard.sway().requests().size(), requestsInSession);
+}
+
+namespace {
+
+class NoSwayTap : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        monitor = std::make_unique<KeyboardMonitor>(queue, keyboard);
+        monitor->onModifierTab = [this] { ran.push_back("onModifierTab"); };
+        monitor->onTabWhileModifier = [this] { ran.push_back("onTabWhileModifier"); };
+        monitor->onModifierRelease = [this] { ran.push_back("onModifierRelease"); };
+        monitor->onEscape = [this] { ran.push_back("onEscape"); };
+        monitor->setActiveModifier(ModifierKey::command);
+        monitor->start();
+        ASSERT_TRUE(monitor->isEnabled.get());
+    }
+
+    void TearDown() override
+    {
+        monitor.reset();
+        platform::keyboardhold::set(false);
+    }
+
+    void open()
+    {
+        keyboard.liveTap()->trigger(false);
+        ASSERT_TRUE(processUntil([&] { return ran.size() == 1; }));
+        ASSERT_EQ(ran.front(), "onModifierTab");
+        ran.clear();
+    }
+
+    platform::wayland::KeyFeed& feed() { return *keyboard.liveTap(); }
+
+    platform::qt::QtMainQueue queue;
+    NoSwayKeyboard keyboard;
+    std::unique_ptr<KeyboardMonitor> monitor;
+    std::vector<std::string> ran;
+};
+
+} // namespace
+
+// labwc's focus-in claims no modifier while a virtual keyboard holds Super:
+// the claim is not believed until the keyboard in use says so.
+TEST_F(NoSwayTap, AFocusThatClaimsTheReleaseWaitsForTheKeyboardInUse)
+{
+    open();
+    feed().overlayFocused(0);
+    EXPECT_FALSE(processUntil([&] { return !ran.empty(); }, 200ms)) << "confirmed on the focus-in's word alone";
+    EXPECT_TRUE(monitor->switcherActive());
+    // The binding ran again: held after all; a later state of the same word
+    // then is the release.
+    keyboard.liveTap()->trigger(false);
+    ASSERT_TRUE(processUntil([&] { return ran.size() == 1; }));
+    EXPECT_EQ(ran.back(), "onTabWhileModifier");
+    feed().overlayModifiers(0);
+    ASSERT_TRUE(processUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran.back(), "onModifierRelease");
+}
+
+TEST_F(NoSwayTap, ALaterStateSettlesTheDoubtEitherWay)
+{
+    open();
+    feed().overlayFocused(0);
+    feed().overlayModifiers(superFlag);
+    EXPECT_FALSE(processUntil([&] { return !ran.empty(); }, 200ms));
+    EXPECT_TRUE(monitor->switcherActive()) << "held, as the keyboard in use says";
+    feed().overlayKey(event::keyDown, {event::keyEscape, superFlag});
+    ASSERT_TRUE(processUntil([&] { return ran.size() == 1; }));
+    EXPECT_EQ(ran.back(), "onEscape");
+}
+
+TEST_F(NoSwayTap, SilenceAfterTheClaimIsAFlick)
+{
+    keyboard.doubt = 50ms;
+    monitor->stop();
+    monitor->start();
+    open();
+    feed().overlayFocused(superFlag);
+    feed().overlayFocused(0);
+    ASSERT_TRUE(processUntil([&] { return ran.size() == 1; }));
+    EXPECT_EQ(ran.back(), "onModifierRelease");
 }
