@@ -92,26 +92,28 @@ TEST_F(WaylandApp, TwoFlicksComeBack)
     expectKeysReachOnly("four");
 }
 
-// Quick hands: gestures 0.3 s apart, each ended by a release, a second Tab
-// or Escape, typed at a person's pace. Each must get its strip and the
-// keyboard, and no key of any may reach a terminal.
+// Quick hands: fifty gestures 0.3 s apart, each ended by a release, a second
+// Tab or Escape, typed at a person's pace. Each must get its strip and the
+// keyboard, no key of any may reach a terminal, and Quorvex must outlive
+// them all (newer compositors end a client for a protocol error).
 TEST_F(WaylandApp, GesturesBackToBackLoseNoKey)
 {
     openTerminals({"one", "two", "three", "four", "five", "six"});
     launchAndWaitUntilActive();
     const std::vector<std::vector<std::string>> endings{
         {"-m", "logo"}, {"-k", "Tab", "-s", "80", "-m", "logo"}, {"-k", "Escape", "-s", "80", "-m", "logo"}};
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 50; ++i) {
         std::vector<std::string> keys{"-M", "logo", "-s", "40", "-k", "Tab", "-s", "120"};
         const auto& ending = endings[i % endings.size()];
         keys.insert(keys.end(), ending.begin(), ending.end());
         ASSERT_TRUE(sway.keys(keys));
         std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(quorvex.running()) << "ended after gesture " << i + 1 << ":\n" << quorvex.output();
     }
     ASSERT_TRUE(waitUntilStripGone());
     for (const auto& [title, file] : keysFiles)
         EXPECT_EQ(typed(title), "") << title << " got a key of a gesture";
-    for (const char* lost : {"did not place the switcher panel", "never got the keyboard"})
+    for (const char* lost : {"did not place the switcher panel", "never got the keyboard", "protocol error"})
         EXPECT_EQ(quorvex.output().find(lost), std::string::npos) << quorvex.output();
     EXPECT_TRUE(quorvex.running()) << quorvex.output();
 }
