@@ -243,6 +243,16 @@ TEST_P(Endings, SuperTabIsGivenBack)
         return SwaySession::waitFor([&] { return !typed("one").empty(); }, 500ms);
     }));
     EXPECT_TRUE(sway.focused()->title == "one");
+
+    // A new Quorvex takes over at once: what the last one left (a lock, a
+    // socket, bindings) is replaced without a word, and nothing of the old
+    // one undoes the new one's bindings.
+    const std::string typedBefore = typed("one");
+    launchAndWaitUntilActive();
+    ASSERT_TRUE(sway.keys({"-M", "logo", "-k", "Tab", "-m", "logo"}));
+    ASSERT_TRUE(sway.waitForFocus("two")) << quorvex.output();
+    EXPECT_EQ(typed("one"), typedBefore);
+    EXPECT_EQ(typed("two"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Endings,
