@@ -81,8 +81,22 @@ Item {
                     antialiasing: true
                     color: Qt.rgba(0.557, 0.557, 0.576, 0.3)
 
+                    // The application's own icon where it has one: a card
+                    // is told apart by it until the window's picture comes.
+                    Image {
+                        objectName: "placeholderIcon"
+                        anchors.centerIn: parent
+                        width: 64
+                        height: 64
+                        visible: card.appIcon !== ""
+                        source: card.appIcon
+                        fillMode: Image.PreserveAspectFit
+                        smooth: true
+                    }
+
                     Image {
                         anchors.centerIn: parent
+                        visible: card.appIcon === ""
                         source: "qrc:/symbols/macwindow.svg"
                         sourceSize: Qt.size(46, 38)
                     }

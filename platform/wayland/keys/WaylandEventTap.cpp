@@ -220,6 +220,7 @@ void WaylandEventTap::setSessionActive(bool active)
     }
     overlayWatch_->stop();
     releaseDoubt_->stop();
+    heldElsewhere_ = 0;
     if (reclaimAfterSession_) {
         reclaimAfterSession_ = false;
         // After the recognizer has finished with the event that ended it.
@@ -279,14 +280,20 @@ void WaylandEventTap::overlayFocused(std::uint64_t flags)
     overlayWatch_->stop();
     if ((flags & sessionTrigger_.flagMask) == sessionTrigger_.flagMask)
         return;
-    // sway reports the keyboard that typed the trigger; elsewhere the claim
-    // waits for a sign from the keyboard in use (see defaultReleaseDoubt).
-    if (!ipc_) {
+    // sway reports the keyboard that typed the trigger; elsewhere a claim
+    // that contradicts what a virtual keyboard showed waits for a sign from
+    // the keyboard in use (see defaultReleaseDoubt).
+    if (!ipc_ && (heldElsewhere_ & sessionTrigger_.flagMask) == sessionTrigger_.flagMask) {
         doubtedFlags_ = flags;
         releaseDoubt_->start();
         return;
     }
     believeRelease(flags);
+}
+
+void WaylandEventTap::overlayOpening(std::uint64_t heldElsewhere)
+{
+    heldElsewhere_ = heldElsewhere;
 }
 
 void WaylandEventTap::believeRelease(std::uint64_t flags)

@@ -42,6 +42,7 @@ public:
     void setFailureHandler(std::function<void(const platform::TapFailure&)> handler) override;
 
     void overlayKey(std::uint32_t type, const platform::KeyEvent& event) override;
+    void overlayOpening(std::uint64_t heldElsewhere) override;
     void overlayFocused(std::uint64_t flags) override;
     void overlayUnfocused() override;
     void overlayModifiers(std::uint64_t flags) override;
@@ -66,12 +67,11 @@ public:
     static constexpr std::chrono::milliseconds defaultOverlayBound{5000};
     void setOverlayBound(std::chrono::milliseconds bound);
 
-    // Without sway, a focus that claims the modifier released is doubted this
-    // long: labwc's focus-in reports its physical keyboards only, so a
-    // modifier held on a virtual keyboard (a remote desktop, wtype) looks let
-    // go. A later modifier state, or the compositor's binding running again,
-    // settles it; silence means the release was real (a flick).
-    static constexpr std::chrono::milliseconds defaultReleaseDoubt{200};
+    // Without sway, a focus that claims the modifier released while a
+    // virtual keyboard was last seen holding it is doubted up to this long:
+    // labwc's focus-in reports its physical keyboards only. A later modifier
+    // state, or the compositor's binding running again, settles it.
+    static constexpr std::chrono::milliseconds defaultReleaseDoubt{5000};
     void setReleaseDoubt(std::chrono::milliseconds doubt);
 
 private:
@@ -98,6 +98,7 @@ private:
     std::unique_ptr<QTimer> overlayWatch_;
     std::unique_ptr<QTimer> releaseDoubt_;
     std::uint64_t doubtedFlags_ = 0;
+    std::uint64_t heldElsewhere_ = 0;
     platform::TapFailure failure_;
     std::function<void(const platform::TapFailure&)> failureHandler_;
     bool enabled_ = false;

@@ -20,6 +20,11 @@ public:
         if (auto* tap = keyboard_.tap_.lock())
             tap->overlayKey(type, event);
     }
+    void overlayOpening(std::uint64_t heldElsewhere) override
+    {
+        if (auto* tap = keyboard_.tap_.lock())
+            tap->overlayOpening(heldElsewhere);
+    }
     void overlayFocused(std::uint64_t flags) override
     {
         if (auto* tap = keyboard_.tap_.lock())

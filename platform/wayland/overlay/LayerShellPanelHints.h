@@ -9,6 +9,7 @@ namespace platform::wayland {
 
 class KeyFeed;
 class OverlayShell;
+class UnfocusedModifiers;
 
 // The panel's window gets no shell role from Qt (Qt::BypassWindowManagerHint
 // with QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT=1, set before Qt starts); here
@@ -27,6 +28,7 @@ public:
 
 private:
     std::unique_ptr<OverlayShell> shell_;
+    std::unique_ptr<UnfocusedModifiers> unfocused_;
     KeyFeed* feed_;
 };
 

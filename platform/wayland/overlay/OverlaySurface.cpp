@@ -18,8 +18,11 @@ namespace platform::wayland {
 namespace {
 const zwlr_layer_surface_v1_listener layerListener{&OverlaySurface::onConfigure, &OverlaySurface::onClosed};
 // The key path waits for this once per session; a compositor answers in
-// about a millisecond, and a panel a few frames late beats no panel.
-constexpr std::chrono::milliseconds configureBound{100};
+// about a millisecond, and a panel a few frames late beats no panel. A busy
+// sway 1.7 (the session's screen copies just asked of it, a loaded machine)
+// was seen to take more than 100 ms; keys typed meanwhile wait in sway's
+// socket, none is lost.
+constexpr std::chrono::milliseconds configureBound{500};
 // Other clients' exclusive zones (a bar) are ignored, so the panel is
 // centred on the whole output, as on X11; it reserves no space itself.
 constexpr std::int32_t ignoreExclusiveZones = -1;

@@ -36,11 +36,10 @@ public:
 
     // The icon theme names an app_id may stand for, best first.
     std::vector<std::string> iconNames(const std::string& appId);
+private:
     // Only what the theme already knows: a name not looked up yet is queued
     // and found by a later session.
     platform::ImageRef iconFor(const std::string& appId);
-
-private:
     // Asks the theme, in idle time, for the icons of windows that appeared,
     // so that a session finds them known.
     void lookUpNewIcons();

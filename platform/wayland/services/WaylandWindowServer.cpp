@@ -1,8 +1,6 @@
 // Window-list entries, pictures and screens from the compositor's toplevels and outputs.
 #include "platform/wayland/services/WaylandWindowServer.h"
 
-#include "platform/qt/CardPicture.h"
-
 #include "platform/wayland/pictures/Uncovered.h"
 #include "platform/wayland/pictures/WindowPictures.h"
 #include "platform/wayland/services/WindowSnapshots.h"
@@ -108,15 +106,9 @@ void WaylandWindowServer::takeVisiblePictures(const WindowTable& table)
 platform::ImageRef WaylandWindowServer::createWindowImage(std::uint32_t windowID)
 {
     // Without the compositor there are no windows to picture, whatever was taken before.
-    if (!conn_.ok())
-        return nullptr;
-    if (auto picture = pictures_.last(windowID))
-        return picture;
-    const WindowRow* row = snapshots_.latest().row(windowID);
-    if (!row)
-        return nullptr;
-    const platform::ImageRef icon = iconOf ? iconOf(row->toplevel.appId) : nullptr;
-    return platform::makeImage(qt::iconCard(qt::cardBox(), icon.get()));
+    // None yet is not an answer for good: a copy may be on its way, and the
+    // card shows the application's icon meanwhile.
+    return conn_.ok() ? pictures_.last(windowID) : nullptr;
 }
 
 void WaylandWindowServer::prepareWindowImages(const std::vector<std::uint32_t>& windowIDs)

@@ -3,9 +3,6 @@
 // outputs as screens.
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "platform/WindowServer.h"
 
 #include <chrono>
@@ -36,9 +33,6 @@ public:
 
     platform::Value copyWindowList(std::uint32_t option) override;
     platform::ImageRef createWindowImage(std::uint32_t windowID) override;
-    // The icon an app_id stands for, from memory; a window without a picture
-    // shows it on a card of its own.
-    std::function<platform::ImageRef(const std::string& appId)> iconOf;
     void prepareWindowImages(const std::vector<std::uint32_t>& windowIDs) override;
     std::vector<platform::Rect> screens() override;
     std::optional<platform::Rect> mainScreen() override;

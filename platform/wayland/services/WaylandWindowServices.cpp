@@ -13,7 +13,6 @@ WaylandWindowServices::WaylandWindowServices(WindowPlaces& places, const std::st
       applications_(connection_, snapshots_, activator_, desktopEntries_, themedIcons_),
       accessibility_(connection_, snapshots_, activator_)
 {
-    windowServer_.iconOf = [this](const std::string& appId) { return applications_.iconFor(appId); };
 }
 
 } // namespace platform::wayland

@@ -71,7 +71,7 @@ TEST_F(WindowCard, PictureFitsTheAreaWithItsAspectKept)
     }
 }
 
-TEST_F(WindowCard, WithoutAPictureTheGreyPlaceholderShowsTheWindowSymbol)
+TEST_F(WindowCard, WithoutAPictureOrIconTheGreyPlaceholderShowsTheWindowSymbol)
 {
     QQuickItem* cardItem = showOne(window(0, "App", "Title", 0, 0));
     ASSERT_TRUE(cardItem);
@@ -81,10 +81,33 @@ TEST_F(WindowCard, WithoutAPictureTheGreyPlaceholderShowsTheWindowSymbol)
     EXPECT_DOUBLE_EQ(placeholder->width(), 200);
     EXPECT_DOUBLE_EQ(placeholder->height(), 120);
     EXPECT_DOUBLE_EQ(placeholder->property("radius").toDouble(), 8);
-    ASSERT_EQ(placeholder->childItems().size(), 1);
-    QQuickItem* symbol = placeholder->childItems().front();
-    EXPECT_EQ(symbol->property("source").toUrl(), QUrl("qrc:/symbols/macwindow.svg"));
+    EXPECT_FALSE(part(cardItem, "placeholderIcon")->isVisible()) << "no icon to show";
+    QQuickItem* symbol = nullptr;
+    for (QQuickItem* child : placeholder->childItems()) {
+        if (child->property("source").toUrl() == QUrl("qrc:/symbols/macwindow.svg"))
+            symbol = child;
+    }
+    ASSERT_TRUE(symbol);
+    EXPECT_TRUE(symbol->isVisible());
     EXPECT_EQ(symbol->property("status").toInt(), 1) << "the symbol loads";
+}
+
+// A window not pictured yet (or never: on Wayland one that was never seen
+// whole) is told apart by its application's icon, not a grey box alike for all.
+TEST_F(WindowCard, WithoutAPictureTheApplicationsIconStandsInForIt)
+{
+    QQuickItem* cardItem = showOne(window(0, "App", "Title", 0, 0), platform::sim::makePicture(48, 48));
+    ASSERT_TRUE(cardItem);
+    ASSERT_TRUE(part(cardItem, "placeholder")->isVisible());
+    QQuickItem* icon = part(cardItem, "placeholderIcon");
+    ASSERT_TRUE(icon->isVisible());
+    EXPECT_DOUBLE_EQ(icon->width(), 64);
+    EXPECT_TRUE(waitFor([&] { return icon->property("status").toInt() == 1; })) << "served by the provider";
+    for (QQuickItem* child : part(cardItem, "placeholder")->childItems()) {
+        if (child != icon) {
+            EXPECT_FALSE(child->isVisible()) << "the window symbol gives way to the icon";
+        }
+    }
 }
 
 TEST_F(WindowCard, LabelRowStartsAtTheInsetAndStretchesTheIcon)

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -53,7 +54,11 @@ protected:
     // platform chosen for it, no X display.
     void launch()
     {
-        quorvex = sway.spawn({binary}, {"QT_QPA_PLATFORM"});
+        std::vector<std::string> env{"QT_QPA_PLATFORM"};
+        // QUORVEX_E2E_WAYLAND_DEBUG=1 puts libwayland's trace of Quorvex in its output.
+        if (std::getenv("QUORVEX_E2E_WAYLAND_DEBUG"))
+            env.push_back("WAYLAND_DEBUG=1");
+        quorvex = sway.spawn({binary}, env);
     }
 
     bool printed(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(30))

@@ -47,6 +47,7 @@ public:
     }
     void overlayFocused(std::uint64_t flags) override { calls.push_back({"focused", 0, 0, flags}); }
     void overlayUnfocused() override { calls.push_back({"unfocused"}); }
+    void overlayOpening(std::uint64_t) override {}
     void overlayModifiers(std::uint64_t flags) override { calls.push_back({"modifiers", 0, 0, flags}); }
     std::vector<Call> calls;
 };

@@ -481,6 +481,7 @@ protected:
 TEST_F(NoSwayTap, AFocusThatClaimsTheReleaseWaitsForTheKeyboardInUse)
 {
     open();
+    feed().overlayOpening(superFlag);
     feed().overlayFocused(0);
     EXPECT_FALSE(processUntil([&] { return !ran.empty(); }, 200ms)) << "confirmed on the focus-in's word alone";
     EXPECT_TRUE(monitor->switcherActive());
@@ -497,6 +498,7 @@ TEST_F(NoSwayTap, AFocusThatClaimsTheReleaseWaitsForTheKeyboardInUse)
 TEST_F(NoSwayTap, ALaterStateSettlesTheDoubtEitherWay)
 {
     open();
+    feed().overlayOpening(superFlag);
     feed().overlayFocused(0);
     feed().overlayModifiers(superFlag);
     EXPECT_FALSE(processUntil([&] { return !ran.empty(); }, 200ms));
@@ -506,13 +508,24 @@ TEST_F(NoSwayTap, ALaterStateSettlesTheDoubtEitherWay)
     EXPECT_EQ(ran.back(), "onEscape");
 }
 
-TEST_F(NoSwayTap, SilenceAfterTheClaimIsAFlick)
+// A physical keyboard's modifiers are never shown to an unfocused client:
+// its release before the overlay had the keyboard is a flick, at once.
+TEST_F(NoSwayTap, AReleaseNoVirtualKeyboardContradictsIsAFlick)
+{
+    open();
+    feed().overlayOpening(0);
+    feed().overlayFocused(0);
+    ASSERT_TRUE(processUntil([&] { return ran.size() == 1; }, 100ms));
+    EXPECT_EQ(ran.back(), "onModifierRelease");
+}
+
+TEST_F(NoSwayTap, TheDoubtIsBounded)
 {
     keyboard.doubt = 50ms;
     monitor->stop();
     monitor->start();
     open();
-    feed().overlayFocused(superFlag);
+    feed().overlayOpening(superFlag);
     feed().overlayFocused(0);
     ASSERT_TRUE(processUntil([&] { return ran.size() == 1; }));
     EXPECT_EQ(ran.back(), "onModifierRelease");
