@@ -73,7 +73,6 @@ WaylandEventTap::WaylandEventTap(std::unique_ptr<sway::SwayIpc> ipc, sway::Inclu
       releaseDoubt_(std::make_unique<QTimer>())
 {
     releaseDoubt_->setSingleShot(true);
-    releaseDoubt_->setInterval(defaultReleaseDoubt);
     QObject::connect(releaseDoubt_.get(), &QTimer::timeout, releaseDoubt_.get(), [this] {
         if (sessionActive_)
             believeRelease(doubtedFlags_);
@@ -124,9 +123,10 @@ void WaylandEventTap::setOverlayBound(std::chrono::milliseconds bound)
     overlayWatch_->setInterval(bound);
 }
 
-void WaylandEventTap::setReleaseDoubt(std::chrono::milliseconds doubt)
+void WaylandEventTap::setReleaseDoubt(std::chrono::milliseconds doubt, std::chrono::milliseconds brief)
 {
-    releaseDoubt_->setInterval(doubt);
+    doubt_ = doubt;
+    briefDoubt_ = brief;
 }
 
 void WaylandEventTap::setEnabled(bool enabled)
@@ -221,6 +221,7 @@ void WaylandEventTap::setSessionActive(bool active)
     overlayWatch_->stop();
     releaseDoubt_->stop();
     heldElsewhere_ = 0;
+    heldDespiteFocus_ = false;
     if (reclaimAfterSession_) {
         reclaimAfterSession_ = false;
         // After the recognizer has finished with the event that ended it.
@@ -248,7 +249,10 @@ void WaylandEventTap::trigger(bool previous)
         return;
     // The compositor matched its binding: the modifier is held, whatever the
     // overlay's focus claimed.
-    releaseDoubt_->stop();
+    if (releaseDoubt_->isActive()) {
+        releaseDoubt_->stop();
+        heldDespiteFocus_ = true;
+    }
     auto self = liveness_.weak(this);
     // Outside a session the recognizer has not seen the modifier go down:
     // the compositor kept it to itself.
@@ -269,8 +273,18 @@ void WaylandEventTap::overlayKey(std::uint32_t type, const platform::KeyEvent& e
 {
     // The overlay may still hold the keyboard for a moment after the end;
     // those keys belong to no session.
-    if (sessionActive_)
-        deliver(type, event);
+    if (!sessionActive_)
+        return;
+    platform::KeyEvent told = event;
+    if (releaseDoubt_->isActive() || heldDespiteFocus_) {
+        // Someone is still at the gesture: the doubt waits on. Its keys
+        // carry the modifier the focus-in denied until the doubt is settled.
+        if (type == event::keyDown && releaseDoubt_->isActive())
+            releaseDoubt_->start();
+        if (type != event::flagsChanged)
+            told.flags |= sessionTrigger_.flagMask;
+    }
+    deliver(type, told);
 }
 
 void WaylandEventTap::overlayFocused(std::uint64_t flags)
@@ -280,12 +294,12 @@ void WaylandEventTap::overlayFocused(std::uint64_t flags)
     overlayWatch_->stop();
     if ((flags & sessionTrigger_.flagMask) == sessionTrigger_.flagMask)
         return;
-    // sway reports the keyboard that typed the trigger; elsewhere a claim
-    // that contradicts what a virtual keyboard showed waits for a sign from
-    // the keyboard in use (see defaultReleaseDoubt).
-    if (!ipc_ && (heldElsewhere_ & sessionTrigger_.flagMask) == sessionTrigger_.flagMask) {
+    // sway reports the keyboard that typed the trigger; elsewhere the claim
+    // waits for a sign from the keyboard in use (see defaultReleaseDoubt).
+    if (!ipc_) {
         doubtedFlags_ = flags;
-        releaseDoubt_->start();
+        const bool seenHeld = (heldElsewhere_ & sessionTrigger_.flagMask) == sessionTrigger_.flagMask;
+        releaseDoubt_->start(seenHeld ? doubt_ : briefDoubt_);
         return;
     }
     believeRelease(flags);
@@ -299,6 +313,7 @@ void WaylandEventTap::overlayOpening(std::uint64_t heldElsewhere)
 void WaylandEventTap::believeRelease(std::uint64_t flags)
 {
     releaseDoubt_->stop();
+    heldDespiteFocus_ = false;
     // Released before the overlay had the keyboard: its release event went
     // elsewhere, so it is told here (the flick).
     deliver(event::flagsChanged, {sessionTrigger_.leftKeyCode, flags});
@@ -314,6 +329,8 @@ void WaylandEventTap::overlayModifiers(std::uint64_t flags)
     releaseDoubt_->stop();
     if ((flags & sessionTrigger_.flagMask) != sessionTrigger_.flagMask)
         believeRelease(flags);
+    else
+        heldDespiteFocus_ = true;
 }
 
 void WaylandEventTap::overlayUnfocused()

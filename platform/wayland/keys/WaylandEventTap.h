@@ -67,12 +67,16 @@ public:
     static constexpr std::chrono::milliseconds defaultOverlayBound{5000};
     void setOverlayBound(std::chrono::milliseconds bound);
 
-    // Without sway, a focus that claims the modifier released while a
-    // virtual keyboard was last seen holding it is doubted up to this long:
-    // labwc's focus-in reports its physical keyboards only. A later modifier
-    // state, or the compositor's binding running again, settles it.
+    // Without sway, a focus-in that claims the modifier released is doubted:
+    // labwc's reports its physical keyboards only, so a modifier held on a
+    // virtual keyboard (a remote desktop, wtype) looks let go. A later
+    // modifier state, or the compositor's binding running again, settles it;
+    // each key the overlay gets meanwhile keeps the doubt alive. Silence ends
+    // it after the brief bound (the release was a real flick), or after the
+    // long one where a virtual keyboard was seen holding the modifier.
     static constexpr std::chrono::milliseconds defaultReleaseDoubt{5000};
-    void setReleaseDoubt(std::chrono::milliseconds doubt);
+    static constexpr std::chrono::milliseconds defaultBriefReleaseDoubt{250};
+    void setReleaseDoubt(std::chrono::milliseconds doubt, std::chrono::milliseconds brief);
 
 private:
     WaylandEventTap(std::unique_ptr<sway::SwayIpc> ipc, sway::IncludeReader includes, platform::TriggerKeys keys,
@@ -98,7 +102,12 @@ private:
     std::unique_ptr<QTimer> overlayWatch_;
     std::unique_ptr<QTimer> releaseDoubt_;
     std::uint64_t doubtedFlags_ = 0;
+    std::chrono::milliseconds doubt_ = defaultReleaseDoubt;
+    std::chrono::milliseconds briefDoubt_ = defaultBriefReleaseDoubt;
     std::uint64_t heldElsewhere_ = 0;
+    // The doubt settled: the modifier is held although the overlay's keys,
+    // following its focus-in, say otherwise.
+    bool heldDespiteFocus_ = false;
     platform::TapFailure failure_;
     std::function<void(const platform::TapFailure&)> failureHandler_;
     bool enabled_ = false;

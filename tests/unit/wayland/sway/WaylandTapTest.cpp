@@ -126,7 +126,7 @@ public:
     {
         auto made = WaylandEventTap::create(nullptr, {}, keys, std::move(callback), failure);
         if (made) {
-            made->setReleaseDoubt(doubt);
+            made->setReleaseDoubt(doubt, briefDoubt);
             tap = made->weak();
         }
         return made;
@@ -135,6 +135,7 @@ public:
     WaylandEventTap* liveTap() { return tap.lock(); }
 
     std::chrono::milliseconds doubt = 20s;
+    std::chrono::milliseconds briefDoubt = 20s;
 
 private:
     platform::WeakRef<WaylandEventTap> tap;
@@ -508,14 +509,21 @@ TEST_F(NoSwayTap, ALaterStateSettlesTheDoubtEitherWay)
     EXPECT_EQ(ran.back(), "onEscape");
 }
 
-// A physical keyboard's modifiers are never shown to an unfocused client:
-// its release before the overlay had the keyboard is a flick, at once.
-TEST_F(NoSwayTap, AReleaseNoVirtualKeyboardContradictsIsAFlick)
+// Where nothing showed a virtual keyboard holding the modifier, silence
+// soon settles it: the release was a real flick. Keys at the strip keep the
+// session meanwhile.
+TEST_F(NoSwayTap, WithoutAVirtualKeyboardSeenTheDoubtIsBrief)
 {
+    keyboard.briefDoubt = 150ms;
+    monitor->stop();
+    monitor->start();
     open();
     feed().overlayOpening(0);
     feed().overlayFocused(0);
-    ASSERT_TRUE(processUntil([&] { return ran.size() == 1; }, 100ms));
+    feed().overlayKey(event::keyDown, {event::keyTab, 0});
+    ASSERT_TRUE(processUntil([&] { return ran.size() == 1; }));
+    EXPECT_EQ(ran.back(), "onTabWhileModifier");
+    ASSERT_TRUE(processUntil([&] { return ran.size() == 2; }));
     EXPECT_EQ(ran.back(), "onModifierRelease");
 }
 
