@@ -101,8 +101,14 @@ void RegionCapture::finish(bool ok)
     if (ok && buffer_) {
         const QImage view(buffer_->pixels(), width_, height_, stride_, imageFormat(format_));
         image_ = view.copy();
-        if (yInvert_)
-            image_ = image_.mirrored(false, true);
+        if (yInvert_) {
+            // Qt 6.9 renamed the flip and deprecates the old name.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 9, 0)
+            image_.flip(Qt::Vertical);
+#else
+            image_.mirror(false, true);
+#endif
+        }
     }
     stage_ = ok && !image_.isNull() ? Stage::ready : Stage::failed;
     // The frame has said all it will; its memory goes now, the picture stays.

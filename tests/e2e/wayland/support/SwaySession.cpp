@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,17 @@ void collectWindows(const QJsonObject& node, std::string output, std::string wor
         collectWindows(child.toObject(), output, workspace, out);
     for (const auto& child : floating)
         collectWindows(child.toObject(), output, workspace, out);
+}
+
+// foot 1.28 (Debian unstable) takes its colours from [colors-dark] and
+// refuses [colors], the only name foot 1.21 and older know: ask the foot at
+// hand, once.
+const std::string& footColours()
+{
+    static const std::string section =
+        std::system("foot -o colors-dark.background=000000 --check-config >/dev/null 2>&1") == 0 ? "colors-dark"
+                                                                                                   : "colors";
+    return section;
 }
 
 } // namespace
@@ -263,7 +275,7 @@ Process SwaySession::terminal(const TerminalOptions& options)
     const std::string target = options.keysFile.empty() ? "/dev/null" : options.keysFile;
     std::vector<std::string> argv = {"foot", "--app-id", options.appId, "--title", options.title};
     if (!options.background.empty())
-        argv.insert(argv.end(), {"-o", "colors.background=" + options.background});
+        argv.insert(argv.end(), {"-o", footColours() + ".background=" + options.background});
     // Keys reach the file one by one, not a line at a time.
     argv.insert(argv.end(), {"sh", "-c", "stty -icanon min 1; printf 'Quorvex test window\\n'; exec cat > \"$0\"", target});
     Process process = spawn(argv);
