@@ -16,15 +16,27 @@ constexpr std::uint64_t altFlag = 0x80000;
 constexpr std::uint64_t ctrlFlag = 0x40000;
 constexpr std::uint64_t superFlag = 0x100000;
 
-std::string combinations(const std::string& verb, const std::string& modifier)
+// The combinations the user binds to `quorvex --next` / `--previous`
+// themselves are left out: theirs must be neither replaced nor taken away.
+std::string combinations(const std::string& verb, const std::string& modifier, const TabCombinations& users)
 {
-    return verb + " --no-repeat " + modifier + "+Tab " + std::string(nextCommand) + "; " + verb + " --no-repeat "
-        + modifier + "+Shift+Tab " + std::string(previousCommand);
+    std::string commands;
+    if (!users.userNext)
+        commands = verb + " --no-repeat " + modifier + "+Tab " + std::string(nextCommand);
+    if (!users.userPrevious)
+        commands += (commands.empty() ? "" : "; ") + verb + " --no-repeat " + modifier + "+Shift+Tab "
+            + std::string(previousCommand);
+    return commands;
 }
 
-std::string unbindings(const std::string& modifier)
+std::string unbindings(const std::string& modifier, const TabCombinations& users)
 {
-    return "unbindsym --no-repeat " + modifier + "+Tab; unbindsym --no-repeat " + modifier + "+Shift+Tab";
+    std::string commands;
+    if (!users.userNext)
+        commands = "unbindsym --no-repeat " + modifier + "+Tab";
+    if (!users.userPrevious)
+        commands += (commands.empty() ? "" : "; ") + std::string("unbindsym --no-repeat ") + modifier + "+Shift+Tab";
+    return commands;
 }
 
 } // namespace
@@ -62,7 +74,10 @@ std::optional<TabCombinations> SwayBindings::taken(std::uint64_t flagMask)
     if (!config.isString())
         return std::nullopt;
     const auto bindings = defaultModeBindings(config.toString().toStdString(), includes_);
-    return takenTabCombinations(bindings, modifierBit(name));
+    const TabCombinations taken = takenTabCombinations(bindings, modifierBit(name));
+    users_ = taken;
+    usersModifier_ = name;
+    return taken;
 }
 
 bool SwayBindings::add(std::uint64_t flagMask)
@@ -73,12 +88,15 @@ bool SwayBindings::add(std::uint64_t flagMask)
     if (bound_ == name)
         return true;
     remove();
-    if (!run(combinations("bindsym", name))) {
+    const TabCombinations users = usersModifier_ == name ? users_ : TabCombinations{};
+    const std::string commands = combinations("bindsym", name, users);
+    if (!commands.empty() && !run(commands)) {
         // One of the two may have been taken: leave nothing behind.
-        ipc_.call(ipc::runCommand, QByteArray::fromStdString(unbindings(name)), bound);
+        ipc_.call(ipc::runCommand, QByteArray::fromStdString(unbindings(name, users)), bound);
         return false;
     }
     bound_ = name;
+    boundUsers_ = users;
     return true;
 }
 
@@ -88,7 +106,9 @@ void SwayBindings::remove()
         return;
     const std::string name = std::move(bound_);
     bound_.clear();
-    run(unbindings(name));
+    const std::string commands = unbindings(name, boundUsers_);
+    if (!commands.empty())
+        run(commands);
 }
 
 bool SwayBindings::run(const std::string& commands)

@@ -279,6 +279,31 @@ TEST_F(WaylandTap, ATakenCombinationIsReportedAndNothingIsBound)
     EXPECT_TRUE(keyboard.commandsRun().empty()) << "the user's binding must not be overwritten";
 }
 
+TEST_F(WaylandTap, TheUsersOwnQuorvexBindingIsTheTriggerAndIsLeftAlone)
+{
+    keyboard.setConfig("bindsym Mod4+Tab exec quorvex --next\n");
+    monitor->start();
+    ASSERT_TRUE(monitor->isEnabled.get()) << "not a taken combination";
+    EXPECT_EQ(keyboard.commandsRun(),
+              std::vector<std::string>{"bindsym --no-repeat Mod4+Shift+Tab nop quorvex-previous"});
+    // What `quorvex --next` from that binding hands the running Quorvex.
+    keyboard.liveTap()->trigger(false);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierTab"});
+    feed().overlayFocused(0);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierRelease"});
+
+    monitor->stop();
+    EXPECT_EQ(keyboard.commandsRun().back(), "unbindsym --no-repeat Mod4+Shift+Tab")
+        << "the user's binding must stay";
+
+    keyboard.setConfig("bindsym Mod4+Tab exec quorvex --next\nbindsym Mod4+Shift+Tab exec quorvex --previous\n");
+    const auto before = keyboard.commandsRun().size();
+    monitor->start();
+    ASSERT_TRUE(monitor->isEnabled.get());
+    monitor->stop();
+    EXPECT_EQ(keyboard.commandsRun().size(), before) << "nothing of ours to bind or take away";
+}
+
 TEST_F(WaylandTap, ChangingToATakenModifierLetsGoAndAFreeOneBindsAgain)
 {
     keyboard.setConfig("bindsym Mod1+Tab focus next\n");
