@@ -136,6 +136,10 @@ void AppState::hideSwitcher()
 
 void AppState::confirmSelection()
 {
+    // A click on a card confirms while the modifier is still held: the
+    // session is over all the same, and the keyboard goes back now rather
+    // than whenever the overlay happens to lose it.
+    keyboardMonitor_.endSession();
     if (isSwitcherVisible.get() && !windowManager_.windows.get().empty()) {
         // Off the screen before the chosen window comes forward.
         if (auto panel = panelController.lock())
