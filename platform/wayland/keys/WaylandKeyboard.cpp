@@ -58,7 +58,7 @@ std::unique_ptr<platform::EventTap> WaylandKeyboard::createEventTap(const platfo
         std::string error;
         ipc = sway::SwayIpc::connectTo(swaySocket_, error);
         if (!ipc) {
-            failure = {Cause::noDisplay, "sway"};
+            failure = {Cause::compositorUnreachable, "sway"};
             return nullptr;
         }
     }
@@ -76,11 +76,11 @@ platform::TapFailure WaylandKeyboard::probeTrigger(const platform::TriggerKeys& 
     std::string error;
     auto ipc = sway::SwayIpc::connectTo(swaySocket_, error);
     if (!ipc)
-        return {Cause::noDisplay, "sway"};
+        return {Cause::compositorUnreachable, "sway"};
     sway::SwayBindings bindings(*ipc, sway::includeFilesFrom(sway::swayConfigFolder(swaySocket_)));
     const auto taken = bindings.taken(keys.flagMask);
     if (!taken)
-        return {Cause::noDisplay, "sway"};
+        return {Cause::compositorSilent, "sway"};
     if (taken->next || taken->previous)
         return {Cause::combinationTaken, "sway"};
     return {};

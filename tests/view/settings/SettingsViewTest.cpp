@@ -298,8 +298,8 @@ TEST_F(SettingsFixture, EachMissingRequirementIsNamedForWhatItIs)
          "of a session.",
          "The compositor offers no screen capture (zwlr_screencopy_manager_v1): windows show their icons."},
         {K::noCompositorIpc, P::noScreencopy,
-         "sway's IPC socket (SWAYSOCK) does not answer, so Quorvex cannot bind its keys. Bind them to quorvex "
-         "--next and quorvex --previous instead.",
+         "sway's IPC socket (SWAYSOCK) refuses the connection or does not answer, so Quorvex cannot bind its "
+         "keys. Start Quorvex from within sway (exec quorvex in sway's configuration).",
          "The compositor offers no screen capture (zwlr_screencopy_manager_v1): windows show their icons."},
     };
     for (const auto& c : cases) {

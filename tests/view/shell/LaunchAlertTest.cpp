@@ -99,6 +99,12 @@ TEST(LaunchAlert, EachCauseIsSaidAsItIs)
          "Quorvex binds its keys through sway's IPC socket (SWAYSOCK), and sway does not answer there. Start "
          "Quorvex from within sway (exec quorvex in sway's configuration), so that it finds the running sway's "
          "socket."},
+        {"sway's socket refused",
+         {Cause::compositorUnreachable, ModifierKey::command, "sway", {}},
+         "Quorvex cannot reach sway",
+         "Quorvex binds its keys through sway's IPC socket (SWAYSOCK), and that socket refuses the connection or "
+         "is not there: it belongs to a sway that has ended or to another session. Start Quorvex from within "
+         "sway (exec quorvex in sway's configuration), so that it finds the running sway's socket."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

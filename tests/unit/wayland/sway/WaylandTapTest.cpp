@@ -7,10 +7,18 @@
 #include "platform/KeyboardHold.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/wayland/keys/WaylandEventTap.h"
+#include "platform/wayland/keys/WaylandKeyboard.h"
 #include "platform/wayland/sway/SwayIpc.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -393,4 +401,36 @@ TEST_F(WaylandTap, AReloadDuringASessionIsAnsweredOnceTheSessionEnds)
     EXPECT_TRUE(processUntil([&] { return keyboard.commandsRun().size() == 2; }));
     EXPECT_EQ(keyboard.commandsRun().back(), bindBoth);
     EXPECT_GT(keyboard.sway().requests().size(), requestsInSession);
+}
+
+// A SWAYSOCK nobody listens on (sway has ended, or it is another session's)
+// is said as such, at start and when a modifier is tried.
+TEST(WaylandKeyboardSocket, ARefusedOrMissingSocketIsSaidAsSuch)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string stale = dir.filePath(QStringLiteral("sway-ipc.stale.sock")).toStdString();
+    {
+        // Bound and closed, never listening: a connection is refused.
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, stale.c_str(), stale.size() + 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        close(fd);
+    }
+    const std::string missing = dir.filePath(QStringLiteral("sway-ipc.gone.sock")).toStdString();
+    const platform::TapFailure unreachable{Cause::compositorUnreachable, "sway"};
+    const platform::TriggerKeys keys{superFlag, superLeft, 54};
+    for (const std::string& path : {stale, missing}) {
+        SCOPED_TRACE(path);
+        platform::wayland::WaylandKeyboard keyboard(path);
+        platform::TapFailure failure;
+        const auto tap = keyboard.createEventTap(keys, [](std::uint32_t, const platform::KeyEvent&) {
+            return platform::TapResult::pass;
+        }, failure);
+        EXPECT_EQ(tap, nullptr);
+        EXPECT_EQ(failure, unreachable);
+        EXPECT_EQ(keyboard.probeTrigger(keys), unreachable);
+    }
 }
