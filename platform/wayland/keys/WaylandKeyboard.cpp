@@ -91,10 +91,13 @@ KeyFeed& WaylandKeyboard::keyFeed()
     return *feed_;
 }
 
-void WaylandKeyboard::trigger(bool previous)
+bool WaylandKeyboard::trigger(bool previous)
 {
-    if (auto* tap = tap_.lock())
-        tap->trigger(previous);
+    auto* tap = tap_.lock();
+    if (!tap || !tap->takesTriggers())
+        return false;
+    tap->trigger(previous);
+    return true;
 }
 
 } // namespace platform::wayland
