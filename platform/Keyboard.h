@@ -66,6 +66,10 @@ struct TapFailure {
         // The compositor's IPC, through which the trigger is bound (sway's
         // $SWAYSOCK), does not answer; `holder` names the compositor.
         compositorSilent,
+        // The compositor's IPC socket refuses the connection or is not
+        // there ($SWAYSOCK of a sway that has ended, or of another session);
+        // `holder` names the compositor.
+        compositorUnreachable,
     };
     Cause cause = Cause::none;
     // The program believed to hold the keys (the window manager's name) for

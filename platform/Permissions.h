@@ -13,7 +13,7 @@ enum class KeyboardAccessProblem {
     waylandSession, // the X server is Wayland's, which sees only X clients' keys
     // On a Wayland compositor:
     noOverlay,          // no zwlr_layer_shell_v1: nothing can take the keys of a session
-    noCompositorIpc,    // sway's IPC ($SWAYSOCK) does not answer: the trigger cannot be bound
+    noCompositorIpc,    // sway's IPC ($SWAYSOCK) refuses or does not answer: the trigger cannot be bound
 };
 
 // Why window pictures cannot be taken here.

@@ -116,6 +116,10 @@ void AppState::showSwitcher(bool selectPrevious)
     const auto count = static_cast<std::int64_t>(windowManager_.windows.get().size());
     if (count == 0) {
         platform::logLine("\u26A0\uFE0F No windows found!");
+        // Nothing will be shown: a session left open would hold the keyboard
+        // (on Wayland wait for an overlay that never comes) and take the
+        // next Tab for a move in an empty strip.
+        keyboardMonitor_.endSession();
         return;
     }
     windowManager_.selectedIndex = count >= 2 ? 1 : 0;
@@ -132,6 +136,10 @@ void AppState::hideSwitcher()
 
 void AppState::confirmSelection()
 {
+    // A click on a card confirms while the modifier is still held: the
+    // session is over all the same, and the keyboard goes back now rather
+    // than whenever the overlay happens to lose it.
+    keyboardMonitor_.endSession();
     if (isSwitcherVisible.get() && !windowManager_.windows.get().empty()) {
         // Off the screen before the chosen window comes forward.
         if (auto panel = panelController.lock())

@@ -139,6 +139,12 @@ void KeyboardMonitor::stop()
     platform::logLine("[Quorvex] Event tap stopped");
 }
 
+void KeyboardMonitor::endSession()
+{
+    if (switcherActive())
+        setSession(SessionState::idle);
+}
+
 TapResult KeyboardMonitor::tapCallback(std::uint32_t type, const platform::KeyEvent& e)
 {
     if (type == event::tapDisabledByTimeout || type == event::tapDisabledByUserInput) {

@@ -62,6 +62,11 @@ public:
     // trigger counts as free.
     platform::TapFailure probe(ModifierKey key);
 
+    // Ends a session that has nothing more to do (no window to show): the
+    // tap gives the keyboard back now, not at the modifier's release, and
+    // the next Tab opens a new session. Announces nothing.
+    void endSession();
+
     bool modifierHeld() const { return session.get() != SessionState::idle; }
     bool switcherActive() const { return session.get() == SessionState::active; }
 

@@ -38,6 +38,9 @@ std::string describe(const platform::TapFailure& failure, ModifierKey modifier)
         return "this is a Wayland session, where Quorvex cannot see other programs' keys";
     case Cause::noDisplay:
         return "no X display could be opened";
+    case Cause::compositorUnreachable:
+        return (failure.holder.empty() ? std::string("the compositor") : failure.holder)
+            + "'s IPC socket refuses the connection or is not there, so Quorvex cannot bind " + key + "+Tab";
     case Cause::compositorSilent:
         return (failure.holder.empty() ? std::string("the compositor") : failure.holder)
             + " does not answer on its IPC socket, where Quorvex binds " + key + "+Tab";

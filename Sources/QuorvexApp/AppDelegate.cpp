@@ -139,6 +139,10 @@ void AppDelegate::showAbout()
     box->setTextFormat(Qt::PlainText);
     box->setIconPixmap(statusIcon().pixmap(64, 64));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // A message box blocks every other window of ours by default, and a tiling
+    // compositor may well put it behind the settings window it blocks: the
+    // box only informs, so nothing waits for it.
+    box->setWindowModality(Qt::NonModal);
     box->show();
     box->raise();
     box->activateWindow();

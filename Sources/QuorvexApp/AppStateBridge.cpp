@@ -23,8 +23,12 @@ QString toQString(std::string_view text)
 } // namespace
 
 AppStateBridge::AppStateBridge(AppState& appState, std::function<void()> openHelp, AutostartEntry autostart,
-                               QObject* parent)
-    : QObject(parent), appState_(appState), openHelp_(std::move(openHelp)), autostart_(std::move(autostart))
+                               loginstart::Answer loginStart, QObject* parent)
+    : QObject(parent),
+      appState_(appState),
+      openHelp_(std::move(openHelp)),
+      autostart_(std::move(autostart)),
+      loginStart_(std::move(loginStart))
 {
     // After the value is stored, so a binding re-reading it sees the new one;
     // every assignment is announced, also of the same value, so a control
@@ -236,7 +240,7 @@ QString AppStateBridge::statusText() const
 
 bool AppStateBridge::startsAtLogin() const
 {
-    return autostart_.isEnabled();
+    return loginStart_.autostartRuns && autostart_.isEnabled();
 }
 
 QString AppStateBridge::settingsError() const
@@ -250,6 +254,11 @@ QString AppStateBridge::settingsError() const
 
 void AppStateBridge::setStartsAtLogin(bool value)
 {
+    // An entry nobody reads would only show "on" for nothing.
+    if (value && !loginStart_.autostartRuns) {
+        Q_EMIT startsAtLoginChanged();
+        return;
+    }
     startAtLoginError_ = autostart_.setEnabled(value);
     if (!startAtLoginError_.isEmpty())
         platform::logLine("[Quorvex] Start at login not changed: " + startAtLoginError_.toStdString());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Sources/QuorvexApp/AutostartEntry.h"
+#include "Sources/QuorvexApp/LoginStart.h"
 #include "platform/Signal.h"
 
 #include <QObject>
@@ -45,13 +46,16 @@ class AppStateBridge : public QObject {
     Q_PROPERTY(QString howToFree READ howToFree NOTIFY isMonitoringChanged)
     Q_PROPERTY(bool startsAtLogin READ startsAtLogin WRITE setStartsAtLogin NOTIFY startsAtLoginChanged)
     Q_PROPERTY(QString startAtLoginError READ startAtLoginError NOTIFY startsAtLoginChanged)
+    Q_PROPERTY(bool canStartAtLogin READ canStartAtLogin CONSTANT)
+    Q_PROPERTY(QString startAtLoginAdvice READ startAtLoginAdvice CONSTANT)
     Q_PROPERTY(QString settingsError READ settingsError NOTIFY settingsErrorChanged)
 
 public:
     // `appState` must outlive the bridge. `openHelp` shows the page that says
-    // how to fix a missing requirement; `autostart` is the login entry.
+    // how to fix a missing requirement; `autostart` is the login entry and
+    // `loginStart` whether the session runs it at all.
     AppStateBridge(AppState& appState, std::function<void()> openHelp, AutostartEntry autostart,
-                   QObject* parent = nullptr);
+                   loginstart::Answer loginStart = {}, QObject* parent = nullptr);
     ~AppStateBridge() override;
 
     // The raw value ("Option", "Control", "Command"); other text is ignored.
@@ -94,7 +98,11 @@ public:
     QString ctrlTabCost() const { return ctrlTabCost_; }
     QString howToFree() const { return howToFree_; }
 
+    // On only where the entry is there and the session runs it.
     bool startsAtLogin() const;
+    // The session runs autostart entries; where not, what to do instead.
+    bool canStartAtLogin() const { return loginStart_.autostartRuns; }
+    QString startAtLoginAdvice() const { return loginStart_.advice; }
     // Writes or removes the entry; a failure leaves the switch as the file is
     // and says why in startAtLoginError.
     void setStartsAtLogin(bool value);
@@ -131,6 +139,7 @@ private:
     AppState& appState_;
     std::function<void()> openHelp_;
     AutostartEntry autostart_;
+    loginstart::Answer loginStart_;
     QString startAtLoginError_;
     QString offReason_;
     QVariantList offOffers_;

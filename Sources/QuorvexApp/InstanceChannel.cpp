@@ -212,7 +212,7 @@ pid_t InstanceChannel::lockHolder() const
 }
 
 InstanceChannel::Reply InstanceChannel::forward(const std::string& request, std::chrono::milliseconds bound,
-                                                pid_t& pid) const
+                                                pid_t& pid, std::string* refusal) const
 {
     const auto deadline = Clock::now() + bound;
     pid = lockHolder();
@@ -250,19 +250,29 @@ InstanceChannel::Reply InstanceChannel::forward(const std::string& request, std:
         return Reply::noAnswer;
     }
     std::string answer;
-    while (answer.find('\n') == std::string::npos) {
+    // An answer is one short line.
+    while (answer.find('\n') == std::string::npos && answer.size() < 4096) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd waiting {fd, POLLIN, 0};
         if (left <= 0 || poll(&waiting, 1, static_cast<int>(left)) <= 0)
             break;
-        char chunk[16];
+        char chunk[256];
         const ssize_t got = recv(fd, chunk, sizeof(chunk), 0);
         if (got <= 0)
             break;
         answer.append(chunk, static_cast<std::size_t>(got));
     }
     close(fd);
-    return answer.rfind("ok\n", 0) == 0 ? Reply::taken : Reply::noAnswer;
+    if (answer.rfind("ok\n", 0) == 0)
+        return Reply::taken;
+    const std::string refused = "refused ";
+    const auto end = answer.find('\n');
+    if (answer.rfind(refused, 0) == 0 && end != std::string::npos) {
+        if (refusal)
+            *refusal = answer.substr(refused.size(), end - refused.size());
+        return Reply::refused;
+    }
+    return Reply::noAnswer;
 }
 
 void InstanceChannel::release()

@@ -46,9 +46,12 @@ public:
         taken,      // the running instance answered
         noAnswer,   // it holds the lock but did not answer in time
         notOurs,    // what answered is not a process of this user
+        refused,    // it answered that it cannot act on the request
     };
-    // Hands one line to the running instance; `pid` is the holder's, when known.
-    Reply forward(const std::string& request, std::chrono::milliseconds bound, pid_t& pid) const;
+    // Hands one line to the running instance; `pid` is the holder's, when
+    // known; `refusal`, when given, gets the reason of a refused request.
+    Reply forward(const std::string& request, std::chrono::milliseconds bound, pid_t& pid,
+                  std::string* refusal = nullptr) const;
 
     // Removes the socket and the lock if they are still the ones this
     // process made, and lets go of the lock. Safe to call more than once.

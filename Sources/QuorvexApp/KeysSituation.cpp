@@ -23,6 +23,8 @@ Cause causeOf(platform::TapFailure::Cause cause)
         return Cause::noDisplay;
     case Tap::compositorSilent:
         return Cause::compositorSilent;
+    case Tap::compositorUnreachable:
+        return Cause::compositorUnreachable;
     case Tap::none:
         break;
     }

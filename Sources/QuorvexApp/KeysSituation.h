@@ -21,6 +21,7 @@ enum class Cause {
     waylandSession,
     noDisplay,
     compositorSilent, // the compositor's IPC, where the trigger is bound, does not answer
+    compositorUnreachable, // that IPC's socket refuses the connection or is not there
     unknown,
 };
 

@@ -48,6 +48,7 @@ QString messageText(const Situation& s)
     case Cause::noDisplay:
         return QStringLiteral("Quorvex cannot reach the X server");
     case Cause::compositorSilent:
+    case Cause::compositorUnreachable:
         return QStringLiteral("Quorvex cannot reach sway");
     case Cause::unknown:
         break;
@@ -70,6 +71,11 @@ QString informativeText(const Situation& s)
                               "Log out and choose an X11 (Xorg) session on the login screen.");
     case Cause::noDisplay:
         return QStringLiteral("No X11 display could be opened: DISPLAY is unset or no X server answers there.");
+    case Cause::compositorUnreachable:
+        return QStringLiteral("Quorvex binds its keys through sway's IPC socket (SWAYSOCK), and that socket "
+                              "refuses the connection or is not there: it belongs to a sway that has ended or "
+                              "to another session. Start Quorvex from within sway (exec quorvex in sway's "
+                              "configuration), so that it finds the running sway's socket.");
     case Cause::compositorSilent:
         return QStringLiteral("Quorvex binds its keys through sway's IPC socket (SWAYSOCK), and sway does not "
                               "answer there. Start Quorvex from within sway (exec quorvex in sway's "

@@ -20,8 +20,9 @@ QString keyboardAccess(platform::KeyboardAccessProblem problem)
         return QStringLiteral("The compositor offers no overlay surfaces (zwlr_layer_shell_v1), "
                               "so the switcher cannot take the keys of a session.");
     case Problem::noCompositorIpc:
-        return QStringLiteral("sway's IPC socket (SWAYSOCK) does not answer, so Quorvex cannot bind "
-                              "its keys. Bind them to quorvex --next and quorvex --previous instead.");
+        return QStringLiteral("sway's IPC socket (SWAYSOCK) refuses the connection or does not answer, so "
+                              "Quorvex cannot bind its keys. Start Quorvex from within sway (exec quorvex in "
+                              "sway's configuration).");
     }
     return {};
 }

@@ -182,8 +182,26 @@ Pane {
                     Switch {
                         objectName: "startAtLoginToggle"
                         text: "Start Quorvex at login"
+                        // Where the session runs no autostart entry, the
+                        // line below says what does instead.
+                        enabled: root.appState.canStartAtLogin
                         checked: root.appState.startsAtLogin
                         onToggled: root.appState.startsAtLogin = checked
+                    }
+                    TextEdit {
+                        objectName: "startAtLoginAdvice"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: root.appState.startAtLoginAdvice
+                        // Holds a path; selectable, so the line can be copied.
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        font.pointSize: root.captionSize
+                        color: root.palette.windowText
+                        selectionColor: root.palette.highlight
+                        selectedTextColor: root.palette.highlightedText
                     }
                     Label {
                         objectName: "startAtLoginError"

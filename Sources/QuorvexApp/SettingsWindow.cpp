@@ -3,6 +3,7 @@
 
 #include "Sources/QuorvexApp/AppStateBridge.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlComponent>
@@ -25,7 +26,10 @@ std::unique_ptr<QQuickWindow> createSettingsWindow(AppState& appState, QQmlEngin
         qWarning().noquote() << component.errorString();
         return nullptr;
     }
-    auto bridge = std::make_unique<AppStateBridge>(appState, std::move(openHelp), AutostartEntry());
+    auto bridge = std::make_unique<AppStateBridge>(
+        appState, std::move(openHelp), AutostartEntry(),
+        loginstart::of(loginstart::fromProcess(), loginstart::autostartTargetActive,
+                       QCoreApplication::applicationFilePath()));
     std::unique_ptr<QObject> object(
         component.createWithInitialProperties({{QStringLiteral("appState"), QVariant::fromValue(bridge.get())}}));
     auto* window = qobject_cast<QQuickWindow*>(object.get());

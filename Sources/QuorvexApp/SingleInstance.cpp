@@ -39,11 +39,17 @@ void SingleInstance::acceptAll()
                 return;
             // Requests are one short line; anything else is ignored.
             const QByteArray line = socket->readLine(64).trimmed();
-            if (line == "settings")
+            QByteArray answer = "ok\n";
+            if (line == "settings") {
                 emit settingsRequested();
-            else if (line == "next" || line == "previous")
-                emit triggerRequested(line == "previous");
-            socket->write("ok\n");
+            } else if (line == "next" || line == "previous") {
+                const std::string refusal = triggerHandler_
+                    ? triggerHandler_(line == "previous")
+                    : std::string("Quorvex is running but takes no --next or --previous here.");
+                if (!refusal.empty())
+                    answer = "refused " + QByteArray::fromStdString(refusal).replace('\n', ' ') + "\n";
+            }
+            socket->write(answer);
             socket->flush();
             socket->disconnectFromServer();
         });

@@ -5,6 +5,9 @@
 
 #include <QObject>
 
+#include <functional>
+#include <string>
+
 class QSocketNotifier;
 
 class SingleInstance : public QObject {
@@ -13,14 +16,19 @@ public:
     // Accepts on `listenFd`, the channel's listening socket (not taken over).
     explicit SingleInstance(int listenFd, QObject* parent = nullptr);
 
+    // Acts on `quorvex --next` (false) or `--previous` (true): empty when it
+    // did, else the one line the sender prints before it exits with 1.
+    using TriggerHandler = std::function<std::string(bool previous)>;
+    // Without one, every trigger is refused.
+    void setTriggerHandler(TriggerHandler handler) { triggerHandler_ = std::move(handler); }
+
 signals:
     void settingsRequested();
-    // `quorvex --next` (false) or `--previous` (true).
-    void triggerRequested(bool previous);
 
 private:
     void acceptAll();
 
     int listenFd_;
     QSocketNotifier* notifier_;
+    TriggerHandler triggerHandler_;
 };

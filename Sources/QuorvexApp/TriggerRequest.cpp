@@ -24,9 +24,12 @@ TriggerResult sendTrigger(const std::string& directory, const std::vector<std::s
         if (!channel.running())
             continue;
         pid_t pid = 0;
-        switch (channel.forward(previous ? "previous" : "next", bound, pid)) {
+        std::string refusal;
+        switch (channel.forward(previous ? "previous" : "next", bound, pid, &refusal)) {
         case InstanceChannel::Reply::taken:
             return {0, {}};
+        case InstanceChannel::Reply::refused:
+            return {1, refusal};
         case InstanceChannel::Reply::noAnswer:
             return {1, "Quorvex is running" + (pid > 0 ? " (pid " + std::to_string(pid) + ")" : std::string())
                            + " but does not answer."};

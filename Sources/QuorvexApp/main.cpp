@@ -7,6 +7,7 @@
 #include "Sources/QuorvexApp/DisplayName.h"
 #include "Sources/QuorvexApp/InstanceChannel.h"
 #include "Sources/QuorvexApp/SingleInstance.h"
+#include "Sources/QuorvexApp/TriggerRefusal.h"
 #include "Sources/QuorvexApp/TriggerRequest.h"
 #include "platform/wayland/desktop/CompositorProbe.h"
 #include "platform/wayland/desktop/WaylandDesktop.h"
@@ -93,6 +94,7 @@ std::optional<int> claimTheDisplay(bool wantsSettings, const std::string& displa
     const std::string holder = pid > 0 ? " (pid " + std::to_string(pid) + ")" : std::string();
     switch (reply) {
     case instance::InstanceChannel::Reply::taken:
+    case instance::InstanceChannel::Reply::refused:
         if (!wantsSettings)
             std::puts("Quorvex is already running.");
         return 0;
@@ -225,10 +227,16 @@ int main(int argc, char** argv)
     if (wayland) {
         platform::wayland::WaylandDesktop desktop(chosen.offer);
         return run(app, desktop, wantsSettings, [&desktop](SingleInstance& instance, AppDelegate& delegate) {
-            QObject::connect(&instance, &SingleInstance::triggerRequested, &delegate,
-                             [&desktop](bool previous) { desktop.trigger(previous); });
+            instance.setTriggerHandler([&desktop, &delegate](bool previous) {
+                return desktop.trigger(previous) ? std::string()
+                                                 : triggerrefusal::onWayland(delegate.appState().keyboardMonitor());
+            });
         });
     }
     platform::x11::X11Desktop desktop;
-    return run(app, desktop, wantsSettings);
+    return run(app, desktop, wantsSettings, [](SingleInstance& instance, AppDelegate& delegate) {
+        instance.setTriggerHandler([&delegate](bool) {
+            return triggerrefusal::onX11(delegate.appState().keyboardMonitor().activeModifier());
+        });
+    });
 }

@@ -68,8 +68,8 @@ bool WindowManager::isRegularApplication(std::int32_t pid, FilterState& state)
 }
 
 void WindowManager::collectCandidates(const platform::List& entries, FilterState& state,
-                                      std::vector<WindowCandidate>& candidates, bool includeOtherScreens,
-                                      const std::optional<platform::Rect>& mainScreenFrame)
+                                      std::vector<WindowCandidate>& candidates,
+                                      const std::optional<ScreenTest>& screenTest)
 {
     for (const platform::Value& entryValue : entries) {
         const platform::Dict* entry = entryValue.asDict();
@@ -124,12 +124,12 @@ void WindowManager::collectCandidates(const platform::List& entries, FilterState
         if (!(area.width > 0 && area.height > 0))
             continue;
 
-        if (!includeOtherScreens && mainScreenFrame) {
+        if (screenTest) {
             // Window-list y grows downward from the top of the primary display;
             // screen y grows upward from its bottom.
-            const platform::Rect screen = standardized(*mainScreenFrame);
-            const platform::Rect flipped{bounds.x, screen.height - bounds.y - bounds.height, bounds.width,
-                                         bounds.height};
+            const platform::Rect screen = standardized(screenTest->screen);
+            const platform::Rect flipped{bounds.x, screenTest->primaryHeight - bounds.y - bounds.height,
+                                         bounds.width, bounds.height};
             if (!standardized(flipped).intersects(screen))
                 continue;
         }

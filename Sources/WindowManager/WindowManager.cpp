@@ -23,24 +23,32 @@ const platform::List* listOfDictionaries(const platform::Value& value)
 
 void WindowManager::refreshWindows(bool includeOtherSpaces, bool includeOtherScreens)
 {
-    // The primary display comes first; its frame is what "this screen" means.
-    const std::vector<platform::Rect> screens = desktop_.windowServer.screens();
-    std::optional<platform::Rect> mainScreenFrame;
-    if (!screens.empty())
-        mainScreenFrame = screens.front();
-
     FilterState state;
     std::vector<WindowCandidate> candidates;
 
     // Visible windows first, so they keep the front of the list; the complete
     // list then only adds what the first pass never saw.
     const platform::Value onScreen = desktop_.windowServer.copyWindowList(platform::windowlist::onScreenOnly);
+
+    // "This screen" is the one the user works on (the focused window's), asked
+    // after the list so that it is judged on the same look at the desktop.
+    // Window-list y is flipped with the primary screen's height, whichever
+    // screen the test is against.
+    std::optional<ScreenTest> screenTest;
+    if (!includeOtherScreens) {
+        const std::vector<platform::Rect> screens = desktop_.windowServer.screens();
+        if (!screens.empty()) {
+            const std::optional<platform::Rect> main = desktop_.windowServer.mainScreen();
+            screenTest = ScreenTest{main.value_or(screens.front()), screens.front().height};
+        }
+    }
+
     if (const platform::List* entries = listOfDictionaries(onScreen))
-        collectCandidates(*entries, state, candidates, includeOtherScreens, mainScreenFrame);
+        collectCandidates(*entries, state, candidates, screenTest);
     if (includeOtherSpaces) {
         const platform::Value all = desktop_.windowServer.copyWindowList(platform::windowlist::all);
         if (const platform::List* entries = listOfDictionaries(all))
-            collectCandidates(*entries, state, candidates, includeOtherScreens, mainScreenFrame);
+            collectCandidates(*entries, state, candidates, screenTest);
     }
 
     // One instant for the whole refresh, so every cache decision agrees.

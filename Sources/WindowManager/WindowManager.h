@@ -61,10 +61,17 @@ private:
         std::unordered_map<std::int32_t, bool> regularAppCache;
     };
 
-    // `entries` is a pass's window list already known to hold only dictionaries.
+    // Only windows overlapping `screen` pass; window-list y turns into
+    // screen y with the primary screen's height.
+    struct ScreenTest {
+        platform::Rect screen;
+        double primaryHeight = 0;
+    };
+
+    // `entries` is a pass's window list already known to hold only
+    // dictionaries; without a screen test every screen counts.
     void collectCandidates(const platform::List& entries, FilterState& state,
-                           std::vector<WindowCandidate>& candidates, bool includeOtherScreens,
-                           const std::optional<platform::Rect>& mainScreenFrame);
+                           std::vector<WindowCandidate>& candidates, const std::optional<ScreenTest>& screenTest);
     bool isRegularApplication(std::int32_t pid, FilterState& state);
     const CachedThumb* reusableThumb(std::uint32_t windowID, const platform::Rect& bounds, double now) const;
     // The picture the cache holds, whatever its age or bounds.

@@ -74,9 +74,9 @@ platform::PanelWindowHints& WaylandDesktop::panelWindowHints()
     return services_->panelHints;
 }
 
-void WaylandDesktop::trigger(bool previous)
+bool WaylandDesktop::trigger(bool previous)
 {
-    services_->keyboard.trigger(previous);
+    return services_->keyboard.trigger(previous);
 }
 
 } // namespace platform::wayland

@@ -22,8 +22,9 @@ public:
     platform::PanelWindowHints& panelWindowHints();
 
     // `quorvex --next` (false) or `--previous` (true) from a compositor's
-    // binding: as the trigger with Tab or Shift+Tab.
-    void trigger(bool previous);
+    // binding: as the trigger with Tab or Shift+Tab; false when no tap
+    // could take it.
+    bool trigger(bool previous);
 
 private:
     struct Services;

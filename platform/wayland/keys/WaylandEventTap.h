@@ -53,6 +53,8 @@ public:
     // The compositor ran the trigger: Tab, or Shift+Tab when `previous`,
     // with the modifier held.
     void trigger(bool previous);
+    // Whether trigger() would reach the recognizer now.
+    bool takesTriggers() const { return delivering(); }
 
     platform::WeakRef<WaylandEventTap> weak() { return liveness_.weak(this); }
     void attach() { ++attached_; }

@@ -69,7 +69,7 @@ std::unique_ptr<platform::EventTap> WaylandKeyboard::createEventTap(const platfo
         std::string error;
         ipc = sway::SwayIpc::connectTo(swaySocket_, error);
         if (!ipc) {
-            failure = {Cause::noDisplay, "sway"};
+            failure = {Cause::compositorUnreachable, "sway"};
             return nullptr;
         }
     }
@@ -90,11 +90,11 @@ platform::TapFailure WaylandKeyboard::probeTrigger(const platform::TriggerKeys& 
     std::string error;
     auto ipc = sway::SwayIpc::connectTo(swaySocket_, error);
     if (!ipc)
-        return {Cause::noDisplay, "sway"};
+        return {Cause::compositorUnreachable, "sway"};
     sway::SwayBindings bindings(*ipc, sway::includeFilesFrom(sway::swayConfigFolder(swaySocket_)));
     const auto taken = bindings.taken(keys.flagMask);
     if (!taken)
-        return {Cause::noDisplay, "sway"};
+        return {Cause::compositorSilent, "sway"};
     if (taken->next || taken->previous)
         return {Cause::combinationTaken, "sway"};
     return {};
@@ -105,10 +105,13 @@ KeyFeed& WaylandKeyboard::keyFeed()
     return *feed_;
 }
 
-void WaylandKeyboard::trigger(bool previous)
+bool WaylandKeyboard::trigger(bool previous)
 {
-    if (auto* tap = tap_.lock())
-        tap->trigger(previous);
+    auto* tap = tap_.lock();
+    if (!tap || !tap->takesTriggers())
+        return false;
+    tap->trigger(previous);
+    return true;
 }
 
 } // namespace platform::wayland

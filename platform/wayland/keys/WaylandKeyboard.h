@@ -31,8 +31,10 @@ public:
 
     // Where the overlay sends its keys: the tap of the moment, if any.
     KeyFeed& keyFeed();
-    // `quorvex --next` (false) or `--previous` (true) from a compositor's binding.
-    void trigger(bool previous);
+    // `quorvex --next` (false) or `--previous` (true) from a compositor's
+    // binding; false when no tap takes triggers now (none was made, or it
+    // is switched off or its keys are taken).
+    bool trigger(bool previous);
 
 private:
     class Feed;

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace platform::wayland {
 
 namespace {
@@ -54,6 +56,23 @@ ModifierKey modifierKey(const QKeyEvent& key)
     }
 }
 
+std::uint64_t flagOfCode(std::int64_t code)
+{
+    switch (code) {
+    case superLeft:
+    case superRight:
+        return flagSuper;
+    case altLeft:
+    case altRight:
+        return flagAlt;
+    case controlLeft:
+    case controlRight:
+        return flagControl;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 PanelKeyFilter::PanelKeyFilter(KeyFeed& feed, QObject* parent) : QObject(parent), feed_(feed) {}
@@ -82,11 +101,15 @@ bool PanelKeyFilter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ShortcutOverride:
         event->accept();
         return true;
-    case QEvent::FocusIn:
+    case QEvent::FocusIn: {
         // The compositor sends the modifiers held with the keyboard's
         // arrival; Qt has them by the time the window hears of its focus.
-        feed_.overlayFocused(flagsOf(QGuiApplication::queryKeyboardModifiers()));
+        const std::uint64_t flags = flagsOf(QGuiApplication::queryKeyboardModifiers());
+        held_.clear();
+        heldBeforeFocus_ = flags & (flagControl | flagAlt | flagSuper);
+        feed_.overlayFocused(flags);
         break;
+    }
     case QEvent::FocusOut:
         feed_.overlayUnfocused();
         break;
@@ -123,9 +146,26 @@ void PanelKeyFilter::forwardKey(const QKeyEvent& key, bool pressed)
         return;
     // Whether Qt counts the key's own modifier in an event for that key
     // differs between versions and platforms: the state after the event is
-    // what the recognizer expects, so it is set here from the key itself.
-    const std::uint64_t after = pressed ? (flags | modifier.flag) : (flags & ~modifier.flag);
+    // what the recognizer expects, so it is set here from the keys held.
+    // With both Super keys down, letting go of one leaves Super held.
+    if (key.isAutoRepeat())
+        return;
+    const bool held = stillHeld(modifier.code, modifier.flag, pressed);
+    const std::uint64_t after = held ? (flags | modifier.flag) : (flags & ~modifier.flag);
     feed_.overlayKey(platform::event::flagsChanged, {modifier.code, after});
+}
+
+bool PanelKeyFilter::stillHeld(std::int64_t code, std::uint64_t flag, bool pressed)
+{
+    if (pressed) {
+        held_.insert(code);
+        return true;
+    }
+    if (held_.erase(code) == 0)
+        heldBeforeFocus_ &= ~flag;
+    if (heldBeforeFocus_ & flag)
+        return true;
+    return std::any_of(held_.begin(), held_.end(), [&](std::int64_t other) { return flagOfCode(other) == flag; });
 }
 
 } // namespace platform::wayland

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <set>
 
 class QKeyEvent;
 
@@ -27,8 +28,18 @@ protected:
 
 private:
     void forwardKey(const QKeyEvent& key, bool pressed);
+    // Whether a key of the modifier with `flag` is still down once `code`
+    // has gone up or down.
+    bool stillHeld(std::int64_t code, std::uint64_t flag, bool pressed);
 
     KeyFeed& feed_;
+    // The modifier keys seen going down while the panel has had the
+    // keyboard, and not yet up.
+    std::set<std::int64_t> held_;
+    // Modifiers already down when the keyboard arrived, by keys never seen
+    // going down: one key each is assumed, and its release is the first
+    // release of a key of that modifier not in held_.
+    std::uint64_t heldBeforeFocus_ = 0;
 };
 
 } // namespace platform::wayland

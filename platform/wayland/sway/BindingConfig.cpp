@@ -209,12 +209,37 @@ private:
             ++k;
         if (k >= command.size())
             return;
-        const auto binding = parseCombination(command[k], verb.find("code") != std::string::npos);
+        auto binding = parseCombination(command[k], verb.find("code") != std::string::npos);
         if (!binding)
             return;
-        std::erase(bindings, *binding);
-        if (bind)
-            bindings.push_back(*binding);
+        std::erase_if(bindings, [&](const KeyBinding& b) {
+            return b.modifiers == binding->modifiers && b.keys == binding->keys && b.byCode == binding->byCode;
+        });
+        if (!bind)
+            return;
+        binding->runsQuorvex = runsQuorvexTrigger({command.begin() + static_cast<std::ptrdiff_t>(k) + 1, command.end()});
+        bindings.push_back(*binding);
+    }
+
+    // `exec quorvex --next`, `exec /usr/local/bin/quorvex --previous`,
+    // `exec "quorvex --next"`: sway hands exec's words to the shell joined.
+    static bool runsQuorvexTrigger(const std::vector<std::string>& command)
+    {
+        std::string joined;
+        for (const std::string& w : command)
+            joined += w + " ";
+        std::vector<std::string> parts = words(joined);
+        if (parts.empty() || lower(parts.front()) != "exec")
+            return false;
+        parts.erase(parts.begin());
+        if (!parts.empty() && parts.front() == "--no-startup-id")
+            parts.erase(parts.begin());
+        if (parts.size() != 2)
+            return false;
+        const std::string& program = parts[0];
+        const auto slash = program.rfind('/');
+        const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+        return name == "quorvex" && (parts[1] == "--next" || parts[1] == "--previous");
     }
 
     static std::optional<KeyBinding> parseCombination(const std::string& text, bool byCode)
@@ -279,10 +304,10 @@ TabCombinations takenTabCombinations(const std::vector<KeyBinding>& bindings, st
         // Shift+Tab reaches sway as ISO_Left_Tab with Shift used up, and as
         // Tab with Shift held: either form catches our previous-binding.
         if (b.modifiers == modifier && isTab(b, false))
-            taken.next = true;
+            (b.runsQuorvex ? taken.userNext : taken.next) = true;
         if ((b.modifiers == (modifier | modbit::shift) && isTab(b, true))
             || (b.modifiers == modifier && isTab(b, true) && !isTab(b, false)))
-            taken.previous = true;
+            (b.runsQuorvex ? taken.userPrevious : taken.previous) = true;
         if (b.modifiers == modifier && b.keys.size() == 1
             && (b.keys.front() == "escape" || (b.byCode && b.keys.front() == "9")))
             taken.escape = true;

@@ -27,6 +27,9 @@ struct KeyBinding {
     // Lower-case keysym names; for bindcode a number stays as written.
     std::vector<std::string> keys;
     bool byCode = false;
+    // It runs `quorvex --next` or `quorvex --previous` (by any path): the
+    // user's own way to Quorvex's trigger.
+    bool runsQuorvex = false;
     bool operator==(const KeyBinding&) const = default;
 };
 
@@ -45,9 +48,14 @@ struct TabCombinations {
     bool next = false;     // modifier + Tab
     bool previous = false; // modifier + Shift + Tab
     bool escape = false;   // modifier + Escape, which a session binds while it lasts
+    // Bound by the user to `quorvex --next` / `--previous`: not taken, and
+    // not to be bound again by Quorvex either.
+    bool userNext = false;
+    bool userPrevious = false;
 };
 
-// Which of modifier+Tab and modifier+Shift+Tab `bindings` already take.
+// Which of modifier+Tab and modifier+Shift+Tab `bindings` already take, and
+// which of them run Quorvex's own trigger.
 TabCombinations takenTabCombinations(const std::vector<KeyBinding>& bindings, std::uint32_t modifier);
 
 } // namespace platform::wayland::sway

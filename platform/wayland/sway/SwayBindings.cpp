@@ -16,15 +16,27 @@ constexpr std::uint64_t altFlag = 0x80000;
 constexpr std::uint64_t ctrlFlag = 0x40000;
 constexpr std::uint64_t superFlag = 0x100000;
 
-std::string combinations(const std::string& verb, const std::string& modifier)
+// The combinations the user binds to `quorvex --next` / `--previous`
+// themselves are left out: theirs must be neither replaced nor taken away.
+std::string combinations(const std::string& verb, const std::string& modifier, const TabCombinations& users)
 {
-    return verb + " --no-repeat " + modifier + "+Tab " + std::string(nextCommand) + "; " + verb + " --no-repeat "
-        + modifier + "+Shift+Tab " + std::string(previousCommand);
+    std::string commands;
+    if (!users.userNext)
+        commands = verb + " --no-repeat " + modifier + "+Tab " + std::string(nextCommand);
+    if (!users.userPrevious)
+        commands += (commands.empty() ? "" : "; ") + verb + " --no-repeat " + modifier + "+Shift+Tab "
+            + std::string(previousCommand);
+    return commands;
 }
 
-std::string unbindings(const std::string& modifier)
+std::string unbindings(const std::string& modifier, const TabCombinations& users)
 {
-    return "unbindsym --no-repeat " + modifier + "+Tab; unbindsym --no-repeat " + modifier + "+Shift+Tab";
+    std::string commands;
+    if (!users.userNext)
+        commands = "unbindsym --no-repeat " + modifier + "+Tab";
+    if (!users.userPrevious)
+        commands += (commands.empty() ? "" : "; ") + std::string("unbindsym --no-repeat ") + modifier + "+Shift+Tab";
+    return commands;
 }
 
 std::string escapeBinding(const std::string& modifier)
@@ -72,9 +84,11 @@ std::optional<TabCombinations> SwayBindings::taken(std::uint64_t flagMask)
     if (!config.isString())
         return std::nullopt;
     const auto bindings = defaultModeBindings(config.toString().toStdString(), includes_);
-    const TabCombinations combinations = takenTabCombinations(bindings, modifierBit(name));
-    escapeFree_ = !combinations.escape;
-    return combinations;
+    const TabCombinations taken = takenTabCombinations(bindings, modifierBit(name));
+    users_ = taken;
+    usersModifier_ = name;
+    escapeFree_ = !taken.escape;
+    return taken;
 }
 
 bool SwayBindings::add(std::uint64_t flagMask)
@@ -85,13 +99,16 @@ bool SwayBindings::add(std::uint64_t flagMask)
     if (bound_ == name)
         return true;
     remove();
-    if (!run(combinations("bindsym", name))) {
+    const TabCombinations users = usersModifier_ == name ? users_ : TabCombinations{};
+    const std::string commands = combinations("bindsym", name, users);
+    if (!commands.empty() && !run(commands)) {
         // One of the two may have been taken: leave nothing behind.
-        ipc_.call(ipc::runCommand, QByteArray::fromStdString(unbindings(name)), bound);
+        ipc_.call(ipc::runCommand, QByteArray::fromStdString(unbindings(name, users)), bound);
         return false;
     }
     bound_ = name;
-    undoChanged(unbindings(name));
+    boundUsers_ = users;
+    undoChanged(unbindings(name, boundUsers_));
     return true;
 }
 
@@ -101,11 +118,12 @@ void SwayBindings::remove()
         return;
     const std::string name = std::move(bound_);
     bound_.clear();
-    std::string commands = unbindings(name);
+    std::string commands = unbindings(name, boundUsers_);
     if (escapeBound_)
-        commands += "; " + escapeUnbinding(name);
+        commands += (commands.empty() ? "" : "; ") + escapeUnbinding(name);
     escapeBound_ = false;
-    run(commands);
+    if (!commands.empty())
+        run(commands);
     undoChanged({});
 }
 
@@ -123,7 +141,10 @@ void SwayBindings::holdSession(bool active)
     escapeBound_ = active;
     const std::string command = active ? escapeBinding(bound_) : escapeUnbinding(bound_);
     ipc_.send(ipc::runCommand, QByteArray::fromStdString(command), [](std::optional<IpcMessage>) {});
-    undoChanged(active ? unbindings(bound_) + "; " + escapeUnbinding(bound_) : unbindings(bound_));
+    std::string undo = unbindings(bound_, boundUsers_);
+    if (active)
+        undo += (undo.empty() ? "" : "; ") + escapeUnbinding(bound_);
+    undoChanged(undo);
 }
 
 void SwayBindings::undoChanged(const std::string& commands)

@@ -34,8 +34,10 @@ public:
     // Which of the two combinations the configuration already binds; none
     // when sway did not answer within the bound.
     std::optional<TabCombinations> taken(std::uint64_t flagMask);
-    // Binds both combinations for this sway session; false when sway did
-    // not take them. Replaces bindings made earlier for another modifier.
+    // Binds both combinations for this sway session, but for those the user
+    // binds to `quorvex --next` / `--previous` (as taken() last found them);
+    // false when sway did not take them. Replaces bindings made earlier for
+    // another modifier.
     bool add(std::uint64_t flagMask);
     // Takes away what add() bound. Safe to call at any time.
     void remove();
@@ -67,6 +69,12 @@ private:
     // As the configuration was when taken() last read it.
     bool escapeFree_ = false;
     bool escapeBound_ = false;
+    // The combinations of the user's own that run Quorvex's trigger, as the
+    // last taken() found them for `usersModifier_`, and as add() left them
+    // alone.
+    TabCombinations users_;
+    std::string usersModifier_;
+    TabCombinations boundUsers_;
 };
 
 } // namespace platform::wayland::sway

@@ -80,6 +80,7 @@ TEST_F(Package, HoldsTheProgramItsPagesAndMenuEntryAndNoAutostart)
         "/usr/share/icons/hicolor/scalable/apps/quorvex.svg",
         "/usr/share/man/man1/quorvex.1.gz",
         "/usr/share/quorvex/permissions.html",
+        "/usr/share/quorvex/wayland.html",
     };
     EXPECT_EQ(files, expected);
 

@@ -1,10 +1,13 @@
 // `quorvex --next` and `--previous` over a real channel in a private folder:
 // delivered in order to the running Quorvex, found under its Wayland or X
-// name, and one line with status 1 when nothing runs or nothing answers.
+// name, and one line with status 1 when nothing runs, nothing answers or
+// the running Quorvex cannot act on it.
 #include "Sources/QuorvexApp/DisplayName.h"
 #include "Sources/QuorvexApp/InstanceChannel.h"
 #include "Sources/QuorvexApp/SingleInstance.h"
+#include "Sources/QuorvexApp/TriggerRefusal.h"
 #include "Sources/QuorvexApp/TriggerRequest.h"
+#include "platform/sim/SimDesktop.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <unistd.h>
 
@@ -62,8 +66,9 @@ TEST_F(Trigger, TheRunningQuorvexGetsEachTriggerInOrder)
         ASSERT_EQ(running.claim(), instance::InstanceChannel::Claim::owner) << running.error();
         SingleInstance channel(running.listenFd());
         std::vector<bool> heard;
-        QObject::connect(&channel, &SingleInstance::triggerRequested, [&heard](bool previous) {
+        channel.setTriggerHandler([&heard](bool previous) {
             heard.push_back(previous);
+            return std::string();
         });
         const auto names = instance::sessionNames(c.waylandDisplay, c.display);
         for (const bool previous : {false, false, true}) {
@@ -73,6 +78,42 @@ TEST_F(Trigger, TheRunningQuorvexGetsEachTriggerInOrder)
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 3; }, 30000));
         EXPECT_EQ(heard, (std::vector<bool>{false, false, true}));
+    }
+}
+
+TEST_F(Trigger, WhatTheRunningQuorvexCannotActOnIsOneLineAndStatusOne)
+{
+    platform::sim::SimDesktop sim;
+    KeyboardMonitor taken(sim.mainQueue, sim.keyboard);
+    taken.setActiveModifier(ModifierKey::command);
+    sim.keyboard.createFailure = {platform::TapFailure::Cause::combinationTaken, "sway"};
+    taken.start();
+    KeyboardMonitor stopped(sim.mainQueue, sim.keyboard);
+
+    struct Case {
+        const char* name;
+        std::function<std::string(bool)> handler; // none: no handler connected
+        std::string line;
+    };
+    const Case cases[] = {
+        {"keys taken on Wayland", [&](bool) { return triggerrefusal::onWayland(taken); },
+         "Quorvex is running but cannot switch: Super+Tab is taken by another program (sway)."},
+        {"switcher stopped on Wayland", [&](bool) { return triggerrefusal::onWayland(stopped); },
+         "Quorvex is running but its switcher is stopped: press Start in its settings (quorvex --settings)."},
+        {"X11", [](bool) { return triggerrefusal::onX11(ModifierKey::option); },
+         "Quorvex on X11 sees Alt+Tab itself: --next and --previous are for the bindings of Wayland compositors."},
+        {"no handler", {}, "Quorvex is running but takes no --next or --previous here."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        instance::InstanceChannel running(dir, instance::canonicalWaylandDisplay("wayland-1"));
+        ASSERT_EQ(running.claim(), instance::InstanceChannel::Claim::owner) << running.error();
+        SingleInstance channel(running.listenFd());
+        if (c.handler)
+            channel.setTriggerHandler(c.handler);
+        const auto result = send(instance::sessionNames("wayland-1", ""), false);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.line, c.line);
     }
 }
 

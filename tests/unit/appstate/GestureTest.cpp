@@ -95,3 +95,56 @@ TEST(GestureTest, ChosenModifierDrivesTheNextGesture)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(app.isSwitcherVisible.get());
 }
+
+TEST(GestureTest, AGestureWithNoWindowEndsAtOnceAndTheNextTabOpensAStrip)
+{
+    SwitcherRig rig;
+    AppState& app = rig.makeAppState();
+    app.startMonitoring();
+    auto& keys = rig.sim.keyboard;
+    testing::internal::CaptureStdout();
+
+    keys.flagsChanged(superLeft, superFlag);
+    keys.keyDown(event::keyTab, superFlag);
+    rig.sim.mainQueue.drain();
+    EXPECT_FALSE(app.keyboardMonitor().switcherActive());
+    ASSERT_NE(keys.currentTap(), nullptr);
+    EXPECT_FALSE(keys.currentTap()->sessionActive) << "the keyboard is given back at once";
+
+    // A window opens while Super is still held: Tab shows it.
+    rig.addWindows(1);
+    keys.keyDown(event::keyTab, superFlag);
+    rig.sim.mainQueue.drain();
+    EXPECT_TRUE(app.isSwitcherVisible.get());
+    EXPECT_TRUE(app.keyboardMonitor().switcherActive());
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(GestureTest, AClickOnACardChoosesItAndEndsTheSession)
+{
+    SwitcherRig rig;
+    rig.addWindows(3);
+    AppState& app = rig.makeAppState();
+    app.startMonitoring();
+    auto& keys = rig.sim.keyboard;
+    testing::internal::CaptureStdout();
+    keys.flagsChanged(superLeft, superFlag);
+    keys.keyDown(event::keyTab, superFlag);
+    rig.sim.mainQueue.drain();
+    ASSERT_TRUE(app.isSwitcherVisible.get());
+    rig.takeEvents();
+
+    // What the panel does for a click on the third card.
+    app.windowManager().selectedIndex = 2;
+    app.confirmSelection();
+    EXPECT_FALSE(app.keyboardMonitor().switcherActive());
+    EXPECT_FALSE(keys.currentTap()->sessionActive) << "the keyboard is given back with the click";
+    EXPECT_EQ(rig.takeEvents(), (Events{"hidePanel", "isSwitcherVisible false", "AXRaise w103", "AXMain w103 true",
+                                        "getProcessForPID 13", "setFrontProcess 13 options 1"}));
+
+    // Super's release afterwards chooses nothing more.
+    keys.flagsChanged(superLeft, 0);
+    rig.sim.mainQueue.drain();
+    EXPECT_TRUE(rig.takeEvents().empty());
+    testing::internal::GetCapturedStdout();
+}

@@ -46,6 +46,8 @@ TEST_F(TapFailures, EachCauseAtStartIsPublishedAndLoggedWithItsReason)
         {{Cause::noDisplay, ""}, ModifierKey::option, "no X display could be opened"},
         {{Cause::compositorSilent, "sway"}, ModifierKey::command,
          "sway does not answer on its IPC socket, where Quorvex binds Super+Tab"},
+        {{Cause::compositorUnreachable, "sway"}, ModifierKey::command,
+         "sway's IPC socket refuses the connection or is not there, so Quorvex cannot bind Super+Tab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sentence);

@@ -230,16 +230,19 @@ struct ScreenCase {
     platform::Rect bounds; // window-list coordinates
     bool includeOtherScreens;
     bool listed;
+    // Index into `screens` of the screen holding the focused window.
+    std::size_t mainScreen = 0;
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenFilter : public WindowsFixture, public ::testing::WithParamInterface<ScreenCase> {};
 
-TEST_P(ScreenFilter, KeepsWindowsOverlappingTheFirstScreen)
+TEST_P(ScreenFilter, KeepsWindowsOverlappingTheScreenOfTheFocusedWindow)
 {
     const ScreenCase& c = GetParam();
     sim.windowServer.screenFrames = c.screens;
+    sim.windowServer.mainScreenIndex = c.mainScreen;
     onScreenList({entry(7, 501, "Doc", c.bounds)});
     manager.refreshWindows(false, c.includeOtherScreens);
     EXPECT_EQ(listed(), c.listed ? Numbers{7} : Numbers{});
@@ -259,7 +262,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"OtherScreensIncluded", twoSideBySide, {2000, 100, 800, 600}, true, true},
         ScreenCase{"NoScreensAtAll", {}, {5000, 5000, 800, 600}, false, true},
         ScreenCase{"FlippedTopLandsInside", raisedFirst, {100, 0, 400, 150}, false, true},
-        ScreenCase{"FlippedBottomLandsBelow", raisedFirst, {100, 700, 400, 150}, false, false}),
+        ScreenCase{"FlippedBottomLandsBelow", raisedFirst, {100, 700, 400, 150}, false, false},
+        ScreenCase{"FocusOnTheSecondDisplayListsItsWindows", twoSideBySide, {2000, 100, 800, 600}, false, true, 1},
+        ScreenCase{"FocusOnTheSecondDisplayLeavesTheFirstOut", twoSideBySide, {100, 100, 800, 600}, false, false, 1},
+        // The second display is 56 points lower than the first at its top:
+        // a window in that gap is on neither, whichever screen is the main one.
+        ScreenCase{"FlippedWithThePrimarysHeight", twoSideBySide, {2000, 0, 400, 40}, false, false, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TitleCase {

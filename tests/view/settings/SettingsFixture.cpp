@@ -21,12 +21,17 @@ void SettingsFixture::SetUp()
 {
     ASSERT_TRUE(configHome.isValid());
     qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+    // Whether the session runs autostart entries follows these: the tests
+    // say which session they are in, whatever runs them.
+    qunsetenv("SWAYSOCK");
+    qunsetenv("XDG_CURRENT_DESKTOP");
 }
 
 void SettingsFixture::TearDown()
 {
     window.reset();
     qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("SWAYSOCK");
 }
 
 void SettingsFixture::open()

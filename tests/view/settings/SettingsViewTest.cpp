@@ -3,6 +3,7 @@
 #include "tests/view/settings/SettingsFixture.h"
 
 #include "Sources/QuorvexApp/AutostartEntry.h"
+#include "Sources/QuorvexApp/LoginStart.h"
 #include "platform/qt/QSettingsStore.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RefusingDisk.h"
@@ -298,8 +299,8 @@ TEST_F(SettingsFixture, EachMissingRequirementIsNamedForWhatItIs)
          "of a session.",
          "The compositor offers no screen capture (zwlr_screencopy_manager_v1): windows show their icons."},
         {K::noCompositorIpc, P::noScreencopy,
-         "sway's IPC socket (SWAYSOCK) does not answer, so Quorvex cannot bind its keys. Bind them to quorvex "
-         "--next and quorvex --previous instead.",
+         "sway's IPC socket (SWAYSOCK) refuses the connection or does not answer, so Quorvex cannot bind its "
+         "keys. Start Quorvex from within sway (exec quorvex in sway's configuration).",
          "The compositor offers no screen capture (zwlr_screencopy_manager_v1): windows show their icons."},
     };
     for (const auto& c : cases) {
@@ -378,6 +379,63 @@ TEST_F(SettingsFixture, StartAtLoginWritesAndRemovesTheAutostartEntry)
         reopen();
         EXPECT_EQ(item("startAtLoginToggle")->property("checked").toBool(), on);
     }
+}
+
+// sway runs no autostart entry: the switch cannot say "on" there, even with
+// an entry in place, and the window gives the line for sway's configuration.
+TEST_F(SettingsFixture, UnderSwayStartAtLoginGivesTheExecLineInstead)
+{
+    ASSERT_TRUE(QDir().mkpath(configHome.filePath("autostart")));
+    QFile entry(autostartFile());
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nExec=quorvex\n");
+    entry.close();
+    qputenv("SWAYSOCK", "/run/user/1000/sway-ipc.1000.1.sock");
+    ASSERT_NO_FATAL_FAILURE(open());
+
+    QQuickItem* toggle = item("startAtLoginToggle");
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    EXPECT_FALSE(toggle->property("enabled").toBool());
+    ASSERT_EQ(visibleItems("startAtLoginAdvice").size(), 1u);
+    EXPECT_EQ(text("startAtLoginAdvice"),
+              "sway does not start the programs in ~/.config/autostart. To start Quorvex with sway, add this line "
+              "to sway's configuration (~/.config/sway/config):\n"
+                  + loginstart::swayExecLine(QCoreApplication::applicationFilePath()));
+    EXPECT_TRUE(text("startAtLoginAdvice").contains("\nexec /")) << text("startAtLoginAdvice").toStdString();
+}
+
+TEST(LoginStart, WhichSessionsRunAutostartEntries)
+{
+    struct Case {
+        const char* name;
+        loginstart::Environment environment;
+        bool targetActive;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"GNOME", {"GNOME", ""}, false, true},
+        {"KDE", {"KDE", ""}, false, true},
+        {"Xfce", {"XFCE", ""}, false, true},
+        {"LXQt", {"LXQt", ""}, false, true},
+        {"labwc", {"wlroots:labwc", ""}, false, true},
+        {"sway by its socket", {"", "/run/user/1000/sway-ipc.sock"}, false, false},
+        {"sway by name", {"sway", ""}, false, false},
+        {"sway whose systemd session starts the autostart target", {"sway", "/run/sway.sock"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        const auto answer = loginstart::of(c.environment, [&] { ++asked; return c.targetActive; }, "/usr/bin/quorvex");
+        EXPECT_EQ(answer.autostartRuns, c.runs);
+        EXPECT_EQ(answer.advice.isEmpty(), c.runs);
+        const bool sway = !c.environment.swaySocket.isEmpty() || c.environment.currentDesktop == "sway";
+        EXPECT_EQ(asked, sway ? 1 : 0) << "systemd is asked under sway alone";
+        if (!c.runs) {
+            EXPECT_TRUE(answer.advice.endsWith("\nexec /usr/bin/quorvex")) << answer.advice.toStdString();
+        }
+    }
+    EXPECT_EQ(loginstart::swayExecLine("/opt/my apps/quorvex"), "exec '/opt/my apps/quorvex'");
+    EXPECT_EQ(loginstart::swayExecLine("/opt/it's/quorvex"), "exec '/opt/it'\\''s/quorvex'");
 }
 
 // A file where the autostart folder belongs, or a disk that refuses the

@@ -99,6 +99,12 @@ TEST(LaunchAlert, EachCauseIsSaidAsItIs)
          "Quorvex binds its keys through sway's IPC socket (SWAYSOCK), and sway does not answer there. Start "
          "Quorvex from within sway (exec quorvex in sway's configuration), so that it finds the running sway's "
          "socket."},
+        {"sway's socket refused",
+         {Cause::compositorUnreachable, ModifierKey::command, "sway", {}},
+         "Quorvex cannot reach sway",
+         "Quorvex binds its keys through sway's IPC socket (SWAYSOCK), and that socket refuses the connection or "
+         "is not there: it belongs to a sway that has ended or to another session. Start Quorvex from within "
+         "sway (exec quorvex in sway's configuration), so that it finds the running sway's socket."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,7 +270,7 @@ TEST(LaunchAlert, AWindowManagerNameIsNeverMarkup)
 
 TEST(HelpPage, ShippedAndExplainsBothConditions)
 {
-    const QString path = helppage::path();
+    const QString path = helppage::path(helppage::Page::x11);
     ASSERT_FALSE(path.isEmpty());
     QFile page(path);
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
@@ -274,6 +280,33 @@ TEST(HelpPage, ShippedAndExplainsBothConditions)
         EXPECT_TRUE(html.contains(QLatin1String(needle))) << needle;
     for (const char* foreign : {"Accessibility", "Screen Recording", "usually free"})
         EXPECT_FALSE(html.contains(QLatin1String(foreign))) << foreign;
+}
+
+// The page "How to fix" opens under Wayland speaks of the compositor's
+// protocols and sway's socket, not of an X server.
+TEST(HelpPage, WaylandHasItsOwnPage)
+{
+    EXPECT_EQ(helppage::forPlatform("wayland"), helppage::Page::wayland);
+    EXPECT_EQ(helppage::forPlatform("wayland-egl"), helppage::Page::wayland);
+    EXPECT_EQ(helppage::forPlatform("xcb"), helppage::Page::x11);
+    EXPECT_EQ(helppage::forPlatform("offscreen"), helppage::Page::x11);
+
+    const QString path = helppage::path(helppage::Page::wayland);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_NE(path, helppage::path(helppage::Page::x11));
+    QFile page(path);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    for (const char* needle : {"zwlr_foreign_toplevel_manager_v1", "zwlr_layer_shell_v1", "zwlr_screencopy_manager_v1",
+                               "SWAYSOCK", "exec quorvex", "quorvex --next", "quorvex --previous",
+                               "swaymsg reload", "quorvex --settings"})
+        EXPECT_TRUE(html.contains(QLatin1String(needle))) << needle;
+    for (const char* wrong : {"cannot work there", "XInput2", "Composite"})
+        EXPECT_FALSE(html.contains(QLatin1String(wrong))) << wrong;
+    // The X11 page no longer says Quorvex cannot work under Wayland.
+    QFile x11(helppage::path(helppage::Page::x11));
+    ASSERT_TRUE(x11.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(x11.readAll()).contains(QLatin1String("cannot work there")));
 }
 
 int main(int argc, char** argv)

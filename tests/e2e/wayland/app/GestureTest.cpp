@@ -78,6 +78,24 @@ TEST_F(WaylandApp, FlickFocusesTheSecond)
     expectKeysReachOnly("three");
 }
 
+// Other monitors left out, the focus on the second: the strip holds that
+// monitor's windows, not the first one's.
+TEST_F(WaylandApp, WithoutOtherMonitorsTheFocusedOnesWindowsAreListed)
+{
+    openTerminals({"left"});
+    ASSERT_TRUE(sway.command("create_output"));
+    ASSERT_TRUE(sway.command("output HEADLESS-2 resolution 1920x1080 position 1920 0"));
+    ASSERT_TRUE(sway.command("focus output HEADLESS-2"));
+    openTerminals({"a", "b"});
+    ASSERT_EQ(sway.window("b")->output, "HEADLESS-2");
+    sway.writeFile("home/.config/Quorvex/Quorvex.conf", "[General]\nincludeOtherScreens=false\n");
+    launchAndWaitUntilActive();
+
+    ASSERT_TRUE(sway.keys({"-M", "logo", "-k", "Tab", "-m", "logo"}));
+    ASSERT_TRUE(sway.waitForFocus("a")) << "focused: " << sway.focused().value_or(SwayWindow{}).title << "\n"
+                                        << quorvex.output();
+}
+
 // Two flicks in a row go back to where they started: the first one's
 // activation became the order of use.
 TEST_F(WaylandApp, TwoFlicksComeBack)

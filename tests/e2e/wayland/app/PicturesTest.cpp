@@ -102,7 +102,7 @@ TEST_F(Pictures, EachWindowInSightHasItsPictureAndOneNeverSeenHasNone)
 }
 
 // Titles are shown as the characters they are: markup that would draw an
-// image, right-to-left overrides, control characters, a very long title.
+// image, right-to-left overrides, a very long title.
 TEST_F(WaylandApp, HostileTitlesAreShownAsText)
 {
     // An image of a colour nothing else has: if a title were read as markup,
@@ -114,7 +114,10 @@ TEST_F(WaylandApp, HostileTitlesAreShownAsText)
     ASSERT_TRUE(square.save(QString::fromStdString(markerFile)));
     const std::string markup = "<img src=\"file://" + markerFile + "\" width=\"400\" height=\"200\"><b>bold</b>";
     const std::string font = "<font color=\"#12ab34\" size=\"7\">\u2588\u2588\u2588\u2588\u2588\u2588</font>";
-    const std::string controls = "\u202Eevil\u202C\x01\x07\t\x1b[31mred\u200F\u2066x\u2069";
+    // foot 1.16 and later refuse a title with C0 control characters (Debian
+    // 13's and unstable's foot never show the window): the bidirectional
+    // overrides are what a Wayland title can carry; X11's tests feed controls.
+    const std::string controls = "\u202Eevil\u202C red\u200F\u2066x\u2069";
     const std::string longTitle = std::string(2000, 'L') + "\u00e9"; // foot sends 2048 bytes at most
     openTerminals({markup, font, controls, longTitle, "plain"});
     launchAndWaitUntilActive();

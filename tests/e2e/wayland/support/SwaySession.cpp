@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -295,6 +296,16 @@ std::string SwaySession::install(const std::string& path)
     chmod(target.c_str(), 0755);
     giveToSessionUser(target);
     return target;
+}
+
+bool SwaySession::click(int x, int y)
+{
+    const std::string pointer = install(QUORVEX_VIRTUAL_POINTER);
+    const auto [status, out] = run({pointer, std::to_string(x), std::to_string(y), std::to_string(options_.width),
+                                    std::to_string(options_.height)});
+    if (!status || *status != 0)
+        std::fprintf(stderr, "virtual_pointer: %s\n", out.c_str());
+    return status && *status == 0;
 }
 
 std::string SwaySession::writeFile(const std::string& name, const std::string& text)

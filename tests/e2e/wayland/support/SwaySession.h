@@ -124,6 +124,10 @@ public:
     // Presses `before` now and holds it until the KeyHold sends `after`.
     KeyHold hold(const std::vector<std::string>& before, const std::vector<std::string>& after);
 
+    // A left click at (x, y) of the layout through a pointer that exists for
+    // the click alone (the headless seat has none); true once it was made.
+    bool click(int x, int y);
+
     // A screenshot of the whole layout (grim), or none if grim failed.
     std::optional<QImage> screenshot();
 

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,58 @@ TEST_F(PanelKeys, EachKeyOfASessionBecomesTheRecognizersEvent)
         feed.calls.clear();
         send(c.type, c.qtKey, c.modifiers, c.keysym);
         EXPECT_EQ(feed.calls, c.calls);
+    }
+}
+
+// The recognizer's rule: a modifier is up once no key of it is down. Super
+// held by both keys stays held when one of them is let go, whether a key
+// went down before the panel had the keyboard or after.
+TEST_F(PanelKeys, SuperIsUpOnlyOnceNoKeyOfItIsDown)
+{
+    constexpr quint32 left = 0xffeb;
+    constexpr quint32 right = 0xffec;
+    const auto press = QEvent::KeyPress;
+    const auto release = QEvent::KeyRelease;
+    struct Step {
+        QEvent::Type type;
+        quint32 keysym;
+        std::uint64_t flagsAfter;
+    };
+    struct Case {
+        const char* name;
+        bool superBeforeFocus; // the trigger's Super, pressed before the panel had the keyboard
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"the other Super pressed and let go again", true, {{press, right, super}, {release, right, super}, {release, left, 0}}},
+        {"the first Super let go while the other is down", true, {{press, right, super}, {release, left, super}, {release, right, 0}}},
+        {"both pressed while the panel had the keyboard", false,
+         {{press, left, super}, {press, right, super}, {release, left, super}, {release, right, 0}}},
+        {"one Super alone", true, {{release, left, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.superBeforeFocus) {
+            // Through the window system, so that Qt's idea of the held
+            // modifiers has Super when the focus arrives.
+            QTest::keyPress(&window, Qt::Key_Meta, Qt::MetaModifier);
+        }
+        QFocusEvent in(QEvent::FocusIn);
+        QGuiApplication::sendEvent(&window, &in);
+        ASSERT_FALSE(feed.calls.empty());
+        ASSERT_EQ(feed.calls.back().what, "focused");
+        ASSERT_EQ(feed.calls.back().flags, c.superBeforeFocus ? super : 0u);
+        for (const Step& step : c.steps) {
+            feed.calls.clear();
+            const std::int64_t code = step.keysym == right ? 54 : 55;
+            send(step.type, Qt::Key_Meta, step.type == press ? Qt::NoModifier : Qt::MetaModifier, step.keysym);
+            EXPECT_EQ(feed.calls, std::vector<Call>{key(event::flagsChanged, code, step.flagsAfter)});
+        }
+        if (c.superBeforeFocus)
+            QTest::keyRelease(&window, Qt::Key_Meta, Qt::NoModifier);
+        QFocusEvent out(QEvent::FocusOut);
+        QGuiApplication::sendEvent(&window, &out);
+        feed.calls.clear();
     }
 }
 

@@ -93,6 +93,41 @@ TEST_P(BindingTable, FindsWhatTheDefaultModeTakes)
 INSTANTIATE_TEST_SUITE_P(Configs, BindingTable, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
+// A binding of the user's own that runs Quorvex's trigger is the trigger,
+// not a taken combination.
+TEST(BindingConfig, TheUsersOwnQuorvexBindingsAreNotTaken)
+{
+    struct Case {
+        const char* name;
+        const char* config;
+        TabCombinations expected;
+    };
+    const Case cases[] = {
+        {"both by name", "bindsym Mod4+Tab exec quorvex --next\nbindsym Mod4+Shift+Tab exec quorvex --previous\n",
+         {false, false, true, true}},
+        {"by its path", "bindsym --no-repeat Mod4+Tab exec /usr/local/bin/quorvex --next\n", {false, false, true, false}},
+        {"by a path the shell expands", "bindsym Mod4+Shift+Tab exec $XDG_RUNTIME_DIR/bin/quorvex --previous\n",
+         {false, false, false, true}},
+        {"quoted as one word", "bindsym Mod4+Tab exec 'quorvex --next'\n", {false, false, true, false}},
+        {"through a variable", "set $switch exec quorvex --next\nbindsym Mod4+Tab $switch\n",
+         {false, false, true, false}},
+        {"another option of Quorvex", "bindsym Mod4+Tab exec quorvex --settings\n", {true, false, false, false}},
+        {"another program", "bindsym Mod4+Tab exec notquorvex --next\n", {true, false, false, false}},
+        {"more than the trigger", "bindsym Mod4+Tab exec quorvex --next && foot\n", {true, false, false, false}},
+        {"not run", "bindsym Mod4+Tab nop quorvex --next\n", {true, false, false, false}},
+        {"rebound to something else", "bindsym Mod4+Tab exec quorvex --next\nunbindsym Mod4+Tab\nbindsym Mod4+Tab x\n",
+         {true, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TabCombinations found = takenTabCombinations(defaultModeBindings(c.config), modbit::mod4);
+        EXPECT_EQ(found.next, c.expected.next);
+        EXPECT_EQ(found.previous, c.expected.previous);
+        EXPECT_EQ(found.userNext, c.expected.userNext);
+        EXPECT_EQ(found.userPrevious, c.expected.userPrevious);
+    }
+}
+
 TEST(BindingConfig, SwaysModifierNamesAndNoOthers)
 {
     EXPECT_EQ(modifierBit("Mod4"), modbit::mod4);

@@ -7,10 +7,18 @@
 #include "platform/KeyboardHold.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/wayland/keys/WaylandEventTap.h"
+#include "platform/wayland/keys/WaylandKeyboard.h"
 #include "platform/wayland/sway/SwayIpc.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -344,6 +352,31 @@ TEST_F(WaylandTap, ATakenCombinationIsReportedAndNothingIsBound)
     EXPECT_TRUE(keyboard.commandsRun().empty()) << "the user's binding must not be overwritten";
 }
 
+TEST_F(WaylandTap, TheUsersOwnQuorvexBindingIsTheTriggerAndIsLeftAlone)
+{
+    keyboard.setConfig("bindsym Mod4+Tab exec quorvex --next\n");
+    monitor->start();
+    ASSERT_TRUE(monitor->isEnabled.get()) << "not a taken combination";
+    EXPECT_EQ(keyboard.commandsRun(),
+              std::vector<std::string>{"bindsym --no-repeat Mod4+Shift+Tab nop quorvex-previous"});
+    // What `quorvex --next` from that binding hands the running Quorvex.
+    keyboard.liveTap()->trigger(false);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierTab"});
+    feed().overlayFocused(0);
+    EXPECT_EQ(next(1), std::vector<std::string>{"onModifierRelease"});
+
+    monitor->stop();
+    EXPECT_EQ(keyboard.commandsRun().back(), "unbindsym --no-repeat Mod4+Shift+Tab")
+        << "the user's binding must stay";
+
+    keyboard.setConfig("bindsym Mod4+Tab exec quorvex --next\nbindsym Mod4+Shift+Tab exec quorvex --previous\n");
+    const auto before = keyboard.commandsRun().size();
+    monitor->start();
+    ASSERT_TRUE(monitor->isEnabled.get());
+    monitor->stop();
+    EXPECT_EQ(keyboard.commandsRun().size(), before) << "nothing of ours to bind or take away";
+}
+
 TEST_F(WaylandTap, ChangingToATakenModifierLetsGoAndAFreeOneBindsAgain)
 {
     keyboard.setConfig("bindsym Mod1+Tab focus next\n");
@@ -537,4 +570,36 @@ TEST_F(NoSwayTap, TheDoubtIsBounded)
     feed().overlayFocused(0);
     ASSERT_TRUE(processUntil([&] { return ran.size() == 1; }));
     EXPECT_EQ(ran.back(), "onModifierRelease");
+}
+
+// A SWAYSOCK nobody listens on (sway has ended, or it is another session's)
+// is said as such, at start and when a modifier is tried.
+TEST(WaylandKeyboardSocket, ARefusedOrMissingSocketIsSaidAsSuch)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string stale = dir.filePath(QStringLiteral("sway-ipc.stale.sock")).toStdString();
+    {
+        // Bound and closed, never listening: a connection is refused.
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, stale.c_str(), stale.size() + 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        close(fd);
+    }
+    const std::string missing = dir.filePath(QStringLiteral("sway-ipc.gone.sock")).toStdString();
+    const platform::TapFailure unreachable{Cause::compositorUnreachable, "sway"};
+    const platform::TriggerKeys keys{superFlag, superLeft, 54};
+    for (const std::string& path : {stale, missing}) {
+        SCOPED_TRACE(path);
+        platform::wayland::WaylandKeyboard keyboard(path);
+        platform::TapFailure failure;
+        const auto tap = keyboard.createEventTap(keys, [](std::uint32_t, const platform::KeyEvent&) {
+            return platform::TapResult::pass;
+        }, failure);
+        EXPECT_EQ(tap, nullptr);
+        EXPECT_EQ(failure, unreachable);
+        EXPECT_EQ(keyboard.probeTrigger(keys), unreachable);
+    }
 }
