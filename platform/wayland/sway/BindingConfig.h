@@ -47,11 +47,11 @@ std::uint32_t modifierBit(const std::string& name);
 struct TabCombinations {
     bool next = false;     // modifier + Tab
     bool previous = false; // modifier + Shift + Tab
-    bool escape = false;   // modifier + Escape, which a session binds while it lasts
     // Bound by the user to `quorvex --next` / `--previous`: not taken, and
     // not to be bound again by Quorvex either.
     bool userNext = false;
     bool userPrevious = false;
+    bool escape = false;   // modifier + Escape, which a session binds while it lasts
 };
 
 // Which of modifier+Tab and modifier+Shift+Tab `bindings` already take, and
