@@ -116,10 +116,6 @@ void AppState::showSwitcher(bool selectPrevious)
     const auto count = static_cast<std::int64_t>(windowManager_.windows.get().size());
     if (count == 0) {
         platform::logLine("\u26A0\uFE0F No windows found!");
-        // Nothing will be shown: a session left open would hold the keyboard
-        // (on Wayland wait for an overlay that never comes) and take the
-        // next Tab for a move in an empty strip.
-        keyboardMonitor_.endSession();
         return;
     }
     windowManager_.selectedIndex = count >= 2 ? 1 : 0;

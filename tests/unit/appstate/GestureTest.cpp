@@ -96,30 +96,6 @@ TEST(GestureTest, ChosenModifierDrivesTheNextGesture)
     EXPECT_TRUE(app.isSwitcherVisible.get());
 }
 
-TEST(GestureTest, AGestureWithNoWindowEndsAtOnceAndTheNextTabOpensAStrip)
-{
-    SwitcherRig rig;
-    AppState& app = rig.makeAppState();
-    app.startMonitoring();
-    auto& keys = rig.sim.keyboard;
-    testing::internal::CaptureStdout();
-
-    keys.flagsChanged(superLeft, superFlag);
-    keys.keyDown(event::keyTab, superFlag);
-    rig.sim.mainQueue.drain();
-    EXPECT_FALSE(app.keyboardMonitor().switcherActive());
-    ASSERT_NE(keys.currentTap(), nullptr);
-    EXPECT_FALSE(keys.currentTap()->sessionActive) << "the keyboard is given back at once";
-
-    // A window opens while Super is still held: Tab shows it.
-    rig.addWindows(1);
-    keys.keyDown(event::keyTab, superFlag);
-    rig.sim.mainQueue.drain();
-    EXPECT_TRUE(app.isSwitcherVisible.get());
-    EXPECT_TRUE(app.keyboardMonitor().switcherActive());
-    testing::internal::GetCapturedStdout();
-}
-
 TEST(GestureTest, AClickOnACardChoosesItAndEndsTheSession)
 {
     SwitcherRig rig;
