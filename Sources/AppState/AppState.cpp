@@ -130,12 +130,18 @@ void AppState::hideSwitcher()
     isSwitcherVisible = false;
 }
 
-void AppState::confirmSelection()
+void AppState::confirmClick()
 {
     // A click on a card confirms while the modifier is still held: the
     // session is over all the same, and the keyboard goes back now rather
-    // than whenever the overlay happens to lose it.
+    // than whenever the overlay happens to lose it. Only the click does
+    // this: a release's confirmation may run after the next session began.
     keyboardMonitor_.endSession();
+    confirmSelection();
+}
+
+void AppState::confirmSelection()
+{
     if (isSwitcherVisible.get() && !windowManager_.windows.get().empty()) {
         // Off the screen before the chosen window comes forward.
         if (auto panel = panelController.lock())

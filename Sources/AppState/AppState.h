@@ -54,6 +54,8 @@ public:
     void showSwitcher(bool selectPrevious);
     void hideSwitcher();
     void confirmSelection();
+    // A card was clicked: confirms, and ends the session the click ended.
+    void confirmClick();
     void startMonitoring();
     void stopMonitoring();
 

@@ -114,7 +114,7 @@ void SwitcherPanelController::showPanel(AppState& appState)
     auto onConfirm = [weakState, &mainQueue] {
         mainQueue.async([weakState] {
             if (AppState* state = weakState.lock())
-                state->confirmSelection();
+                state->confirmClick();
         });
     };
     auto windowManager = [weakState]() -> WindowManager* {

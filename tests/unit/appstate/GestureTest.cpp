@@ -112,7 +112,7 @@ TEST(GestureTest, AClickOnACardChoosesItAndEndsTheSession)
 
     // What the panel does for a click on the third card.
     app.windowManager().selectedIndex = 2;
-    app.confirmSelection();
+    app.confirmClick();
     EXPECT_FALSE(app.keyboardMonitor().switcherActive());
     EXPECT_FALSE(keys.currentTap()->sessionActive) << "the keyboard is given back with the click";
     EXPECT_EQ(rig.takeEvents(), (Events{"hidePanel", "isSwitcherVisible false", "AXRaise w103", "AXMain w103 true",
